@@ -1,0 +1,156 @@
+// Atomic replacement of files, and whole-file reads with a size bound.
+#include "common/atomic_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace trellan {
+namespace {
+
+std::string describe(const std::string& what, const std::filesystem::path& path, int err)
+{
+    return what + " \"" + path.string() + "\": " + std::strerror(err);
+}
+
+// Closes the descriptor and removes the temporary file unless released.
+class TempFile {
+public:
+    TempFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    ~TempFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!name_.empty())
+            ::unlink(name_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    int fd() const { return fd_; }
+    const std::string& name() const { return name_; }
+    int close()
+    {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+    void release() { name_.clear(); }
+
+private:
+    int fd_;
+    std::string name_;
+};
+
+mode_t default_mode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+Status save_file_atomic(const std::filesystem::path& path, std::string_view data,
+                        const WriteFn& write_fn)
+{
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+
+    // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    struct stat old_stat{};
+    mode_t mode = default_mode();
+    if (::stat(path.c_str(), &old_stat) == 0) {
+        if (S_ISDIR(old_stat.st_mode))
+            return Status::failure(describe("Cannot write", path, EISDIR));
+        mode = old_stat.st_mode & 07777;
+    }
+
+    std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return Status::failure(describe("Cannot write", path, errno));
+    TempFile temp(fd, pattern);
+
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write_fn ? write_fn(fd, data.data() + done, data.size() - done)
+                                   : ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Status::failure(describe("Cannot write", path, errno));
+        }
+        if (n == 0)
+            return Status::failure(describe("Cannot write", path, EIO));
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+        return Status::failure(describe("Cannot write", path, errno));
+    if (temp.close() != 0)
+        return Status::failure(describe("Cannot write", path, errno));
+    if (::rename(temp.name().c_str(), path.c_str()) != 0)
+        return Status::failure(describe("Cannot replace", path, errno));
+    temp.release();
+
+    // Make the rename itself durable; a failure here leaves the new file in place.
+    const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+        ::fsync(dir_fd);
+        ::close(dir_fd);
+    }
+    return {};
+}
+
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_size)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Error{describe("Cannot open", path, errno)};
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        return Error{describe("Cannot read", path, errno)};
+    if (!S_ISREG(st.st_mode))
+        return Error{describe("Cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL)};
+    if (static_cast<std::size_t>(st.st_size) > max_size)
+        return Error{describe("Cannot read", path, EFBIG)};
+
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Error{describe("Cannot read", path, errno)};
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + static_cast<std::size_t>(n) > max_size)
+            return Error{describe("Cannot read", path, EFBIG)};
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+bool is_regular_file(const std::filesystem::path& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_directory(const std::filesystem::path& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace trellan

@@ -1,0 +1,56 @@
+// The application context: the process-wide values that every window reads
+// and the main window mostly writes. One instance lives for the whole run; it
+// is created before any window. Paths hold no trailing separator.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace trellan {
+
+struct AppContext {
+    // Folders beside the program.
+    std::string Dir_App;
+    std::string Dir_Master;
+    std::string Dir_Projects;
+    std::string Dir_Language;
+
+    // The open configuration: open exactly when Proj_Dir is not empty.
+    std::string Proj_Name;
+    std::string Proj_Dir;
+    std::string File_ParGen;
+
+    std::string SW_Title;
+    std::string SW_Code;
+    std::string SW_Desc;
+
+    // Persisted in the settings file.
+    std::string Last_IP = "192.168.2.205";
+    std::string Lang_Name = "English";
+    bool En_Internet = false;
+    bool En_Update = false;
+
+    // The string table, filled by the language loader.
+    std::vector<std::string> Lang_Strings;
+    int Lang_Count = 0;
+
+    bool project_open() const { return !Proj_Dir.empty(); }
+
+    // Entry `index` of the string table; empty when the table is not loaded.
+    const std::string& str(int index) const
+    {
+        static const std::string none;
+        return index >= 0 && static_cast<std::size_t>(index) < Lang_Strings.size()
+                   ? Lang_Strings[static_cast<std::size_t>(index)]
+                   : none;
+    }
+};
+
+// Joins a folder and a name with the platform's separator.
+inline std::string join_path(const std::string& folder, const std::string& name)
+{
+    return (std::filesystem::path(folder) / name).string();
+}
+
+} // namespace trellan

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "common/atomic_file.h"
+#include "support/temp_dir.h"
+
+namespace trellan {
+namespace {
+
+using test::TempDir;
+
+int entries(const std::filesystem::path& dir)
+{
+    int n = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir))
+        ++n;
+    return n;
+}
+
+TEST(SaveFileAtomic, CreatesAndReplaces)
+{
+    TempDir dir;
+    const auto path = dir / "f.bin";
+    ASSERT_TRUE(save_file_atomic(path, "first").ok());
+    EXPECT_EQ(test::read_file(path), "first");
+    ASSERT_TRUE(save_file_atomic(path, std::string("a\0b", 3)).ok());
+    EXPECT_EQ(test::read_file(path), std::string("a\0b", 3));
+    EXPECT_EQ(entries(dir.path()), 1) << "no temporary file is left behind";
+}
+
+TEST(SaveFileAtomic, WriterFailingPartWayKeepsTheOldFile)
+{
+    TempDir dir;
+    const auto path = dir / "f.xml";
+    test::write_file(path, "old content");
+    std::size_t budget = 4;
+    WriteFn fails_after_4 = [&](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (budget == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const std::size_t n = std::min(size, budget);
+        budget -= n;
+        return ::write(fd, data, n);
+    };
+    const Status st = save_file_atomic(path, "new content that is longer", fails_after_4);
+    ASSERT_FALSE(st.ok());
+    EXPECT_NE(st.message().find("No space left on device"), std::string::npos) << st.message();
+    EXPECT_NE(st.message().find("f.xml"), std::string::npos);
+    EXPECT_EQ(test::read_file(path), "old content");
+    EXPECT_EQ(entries(dir.path()), 1);
+}
+
+TEST(SaveFileAtomic, TargetThatIsAFolderIsRefused)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "d");
+    const Status st = save_file_atomic(dir / "d", "x");
+    EXPECT_FALSE(st.ok());
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "d"));
+}
+
+TEST(SaveFileAtomic, MissingFolderIsReported)
+{
+    TempDir dir;
+    const Status st = save_file_atomic(dir / "nope" / "f", "x");
+    EXPECT_FALSE(st.ok());
+    EXPECT_NE(st.message().find("No such file or directory"), std::string::npos) << st.message();
+}
+
+TEST(SaveFileAtomic, ReadOnlyFolderKeepsTheOldFile)
+{
+    TempDir dir;
+    const auto path = dir / "f";
+    test::write_file(path, "old");
+    ::chmod(dir.path().c_str(), 0555);
+    ::chmod(path.c_str(), 0666);
+    const bool refused = test::run_unprivileged([&] {
+        const Status st = save_file_atomic(path, "new");
+        return !st.ok() && st.message().find("Permission denied") != std::string::npos;
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(test::read_file(path), "old");
+}
+
+TEST(SaveFileAtomic, KeepsThePermissionsOfTheReplacedFile)
+{
+    TempDir dir;
+    const auto path = dir / "f";
+    test::write_file(path, "old");
+    ::chmod(path.c_str(), 0640);
+    ASSERT_TRUE(save_file_atomic(path, "new").ok());
+    struct stat st{};
+    ::stat(path.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(ReadFile, BoundsAndKinds)
+{
+    TempDir dir;
+    test::write_file(dir / "f", "12345");
+    EXPECT_EQ(read_file(dir / "f").value(), "12345");
+    EXPECT_FALSE(read_file(dir / "f", 4).ok());
+    EXPECT_FALSE(read_file(dir / "missing").ok());
+    EXPECT_FALSE(read_file(dir.path()).ok());
+}
+
+} // namespace
+} // namespace trellan
