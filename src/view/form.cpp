@@ -1,0 +1,80 @@
+// Window styling helpers.
+#include "view/form.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QPalette>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+namespace trellan {
+
+namespace {
+
+const QColor background(248, 247, 237);
+const QColor title_grey(128, 128, 128);
+
+} // namespace
+
+void apply_form_style(QWidget* form)
+{
+    QFont font;
+    // Verdana where installed; otherwise the closest wide sans-serif.
+    font.setFamilies({"Verdana", "DejaVu Sans", "Liberation Sans", "sans-serif"});
+    font.setPixelSize(11);
+    form->setFont(font);
+    QPalette pal = form->palette();
+    pal.setColor(QPalette::Window, background);
+    form->setPalette(pal);
+    form->setAutoFillBackground(true);
+}
+
+void set_fixed_client_size(QWidget* form, int width, int height)
+{
+    form->setFixedSize(width, height);
+}
+
+void center_on_screen(QWidget* form)
+{
+    QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    form->move(area.center() - QPoint(form->width() / 2, form->height() / 2));
+}
+
+QLabel* make_label(QWidget* parent, const char* name, int left, int top, bool grey, bool bold,
+                   int pixel_size)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->move(left, top);
+    QFont f = parent->font();
+    if (pixel_size > 0)
+        f.setPixelSize(pixel_size);
+    f.setBold(bold);
+    label->setFont(f);
+    if (grey) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, title_grey);
+        label->setPalette(pal);
+    }
+    return label;
+}
+
+TitlePanel make_title_panel(QWidget* form, int width, int height)
+{
+    TitlePanel t{};
+    t.P_Title = new QFrame(form);
+    t.P_Title->setObjectName("P_Title");
+    t.P_Title->setGeometry(0, 0, width, height);
+    t.L_SW_Code = make_label(t.P_Title, "L_SW_Code", 16, 8, true, false, 32);
+    t.L_SW_Desc = make_label(t.P_Title, "L_SW_Desc", 16, 42, true, true);
+    return t;
+}
+
+} // namespace trellan

@@ -1,0 +1,41 @@
+// The common look of every window: fixed size, centred, Verdana 11 px (with a
+// fallback where Verdana is missing) on the program's background colour.
+#pragma once
+
+#include <QString>
+#include <string>
+
+class QWidget;
+class QLabel;
+class QFrame;
+
+namespace trellan {
+
+// Text of the program (UTF-8) as a Qt string, and back.
+inline QString qs(const std::string& text) { return QString::fromStdString(text); }
+inline std::string ss(const QString& text) { return text.toStdString(); }
+
+// Background colour, font and palette shared by all windows.
+void apply_form_style(QWidget* form);
+
+// Gives the window a client area of exactly `width` × `height` that the user
+// cannot resize.
+void set_fixed_client_size(QWidget* form, int width, int height);
+
+// Centres the window on the screen it will appear on.
+void center_on_screen(QWidget* form);
+
+// A label in the program's grey title style; `pixel_size` 0 keeps the form's size.
+QLabel* make_label(QWidget* parent, const char* name, int left, int top, bool grey = false,
+                   bool bold = false, int pixel_size = 0);
+
+// The title panel at the top of the dialogs: the software code in large grey
+// text with the dialog's description under it.
+struct TitlePanel {
+    QFrame* P_Title;
+    QLabel* L_SW_Code;
+    QLabel* L_SW_Desc;
+};
+TitlePanel make_title_panel(QWidget* form, int width, int height = 69);
+
+} // namespace trellan

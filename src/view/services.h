@@ -1,0 +1,47 @@
+// What windows ask of the desktop, behind interfaces that tests answer:
+// modal message boxes and opening a web address. Also the guard that keeps
+// an error inside a handler from escaping into Qt's event loop.
+#pragma once
+
+#include <exception>
+#include <string>
+
+class QWidget;
+
+namespace trellan {
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // An error box: error icon, one OK button.
+    virtual void error(QWidget* parent, const std::string& text) = 0;
+    // A confirmation box with Yes and No; true only for Yes.
+    virtual bool confirm(QWidget* parent, const std::string& text) = 0;
+};
+
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    // Hands the address to the desktop's browser; nothing is checked afterwards.
+    virtual void open(const std::string& url) = 0;
+};
+
+// The real ones: QMessageBox and QDesktopServices.
+MessageBoxes& qt_message_boxes();
+UrlOpener& desktop_url_opener();
+
+// Runs a handler's body; an exception that escapes it is shown in an error
+// box with its own text, and the program goes on.
+template <class Fn>
+void guarded(MessageBoxes& boxes, QWidget* parent, Fn&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        boxes.error(parent, e.what());
+    } catch (...) {
+        boxes.error(parent, "Unexpected error");
+    }
+}
+
+} // namespace trellan

@@ -1,0 +1,54 @@
+// The program's controls: flat picture buttons, labels that size to their
+// text, clickable labels and link labels. All are standard Qt widgets, so
+// screen readers and test tools see their role, name and state.
+#pragma once
+
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <string>
+
+namespace trellan {
+
+// A step button: 170 × 36, a 30 × 30 picture and a left-aligned caption.
+QPushButton* make_step_button(QWidget* parent, const char* name, int left, int top,
+                              const QIcon& icon);
+// An icon button: 50 × 50 with a 48 × 48 picture and only a hint.
+QPushButton* make_icon_button(QWidget* parent, const char* name, int left, int top,
+                              const QIcon& icon);
+// A plain push button of the given size.
+QPushButton* make_push_button(QWidget* parent, const char* name, int left, int top, int width,
+                              int height);
+
+// Sets a label's text and sizes the label to it, as an auto-sized label does.
+void set_caption(QLabel* label, const std::string& text);
+// Sets a button's caption and its accessible name.
+void set_caption(QAbstractButton* button, const std::string& text);
+// Sets the hint (tool-tip) of a control; for picture-only buttons it is also
+// the name that screen readers announce.
+void set_hint(QWidget* widget, const std::string& text);
+
+// A label that reacts to a click, with a hand cursor.
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ClickLabel(QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A label that shows an HTML anchor; a click reports the link target instead
+// of opening it, so the window decides.
+class LinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit LinkLabel(QWidget* parent = nullptr);
+    void set_html(const std::string& html);
+};
+
+} // namespace trellan

@@ -1,0 +1,93 @@
+// Stand-ins for the desktop in window tests: message boxes that record what
+// they were asked and answer from a script, and a browser that records the
+// addresses it was asked to open.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/services.h"
+#include "platform/http_get.h"
+#include "platform/icmp_echo.h"
+#include "view/services.h"
+
+namespace trellan::test {
+
+class FakeBoxes final : public MessageBoxes {
+public:
+    struct Shown {
+        bool confirm;
+        std::string text;
+    };
+    void error(QWidget*, const std::string& text) override
+    {
+        shown.push_back({false, text});
+        if (on_show)
+            on_show();
+    }
+    bool confirm(QWidget*, const std::string& text) override
+    {
+        shown.push_back({true, text});
+        if (on_show)
+            on_show();
+        if (answers.empty())
+            return false;
+        const bool yes = answers.front();
+        answers.pop_front();
+        return yes;
+    }
+    std::vector<std::string> errors() const
+    {
+        std::vector<std::string> out;
+        for (const auto& s : shown)
+            if (!s.confirm)
+                out.push_back(s.text);
+        return out;
+    }
+
+    std::vector<Shown> shown;
+    std::deque<bool> answers; // for confirm(); No when empty
+    std::function<void()> on_show;
+};
+
+class FakeUrls final : public UrlOpener {
+public:
+    void open(const std::string& url) override { opened.push_back(url); }
+    std::vector<std::string> opened;
+};
+
+// An echo client that must not be used by a test that does not set one up.
+class NoEcho final : public EchoClient {
+public:
+    EchoReply echo(const std::string&, std::string_view, std::uint32_t) override
+    {
+        EchoReply r;
+        r.kind = EchoReply::Kind::error;
+        r.error = "no network in this test";
+        return r;
+    }
+};
+
+class NoHttp final : public HttpClient {
+public:
+    HttpResponse get(const std::string&) override
+    {
+        HttpResponse r{};
+        r.ok = false;
+        r.error = "no network in this test";
+        return r;
+    }
+};
+
+// The services of a window test.
+struct FakeServices {
+    FakeBoxes boxes;
+    FakeUrls urls;
+    NoEcho echo;
+    NoHttp http;
+    Services services{boxes, urls, system_clock(), echo, http};
+};
+
+} // namespace trellan::test
