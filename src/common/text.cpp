@@ -193,4 +193,12 @@ bool less_ignore_case(std::string_view a, std::string_view b)
     return equal_folded && ua < ub;
 }
 
+bool equals_ignore_case(std::string_view a, std::string_view b)
+{
+    const std::u32string ua = to_u32(a);
+    const std::u32string ub = to_u32(b);
+    return std::equal(ua.begin(), ua.end(), ub.begin(), ub.end(),
+                      [](char32_t x, char32_t y) { return fold(x) == fold(y); });
+}
+
 } // namespace trellan

@@ -32,5 +32,7 @@ bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
 // Letters compare by their lower-case form (Unicode simple case folding for
 // the common scripts is beyond this; ASCII and Latin-1 letters fold).
 bool less_ignore_case(std::string_view a, std::string_view b);
+// Equal when compared with the same folding as less_ignore_case.
+bool equals_ignore_case(std::string_view a, std::string_view b);
 
 } // namespace trellan

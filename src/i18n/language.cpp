@@ -1,0 +1,69 @@
+// Filling the string table: built-in defaults, then the chosen language file,
+// with English as the fallback.
+#include "i18n/language.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "common/atomic_file.h"
+#include "common/text.h"
+
+namespace trellan {
+namespace {
+
+// A language name comes from the settings file; it names a file in the
+// language folder and nothing else.
+bool is_plain_name(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+}
+
+} // namespace
+
+void Set_Default_Lang(AppContext& ctx)
+{
+    ctx.Lang_Strings = default_strings();
+    ctx.Lang_Count = lang_count;
+}
+
+std::filesystem::path find_lang_file(const std::filesystem::path& folder, const std::string& name)
+{
+    if (folder.empty() || !is_plain_name(name))
+        return {};
+    const std::string file_name = name + ".lng";
+    const std::filesystem::path exact = folder / file_name;
+    if (trellan::is_regular_file(exact))
+        return exact;
+
+    // Settings written where names ignore case may spell the language
+    // differently from the file. Several candidates: take the first by name so
+    // the choice does not depend on the order of the folder listing.
+    std::filesystem::path found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::filesystem::path& candidate = it->path();
+        const std::string candidate_name = candidate.filename().string();
+        if (!equals_ignore_case(candidate_name, file_name) || !trellan::is_regular_file(candidate))
+            continue;
+        if (found.empty() || candidate_name < found.filename().string())
+            found = candidate;
+    }
+    return found;
+}
+
+void Load_Language(AppContext& ctx)
+{
+    Set_Default_Lang(ctx);
+    const std::filesystem::path folder = ctx.Dir_Language;
+    if (const auto file = find_lang_file(folder, ctx.Lang_Name); !file.empty()) {
+        (void)Load_Lang_File(ctx, file);
+        return;
+    }
+    ctx.Lang_Name = "English";
+    if (const auto file = find_lang_file(folder, ctx.Lang_Name); !file.empty())
+        (void)Load_Lang_File(ctx, file);
+}
+
+} // namespace trellan

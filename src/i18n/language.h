@@ -1,0 +1,56 @@
+// The string table: its built-in English texts, the language file reader and
+// the loading order (defaults first, then the chosen language, then English).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "context/app_context.h"
+
+namespace trellan {
+
+inline constexpr int lang_count = 147;
+
+// The built-in texts in index order; blanks at either end belong to the text.
+const std::vector<std::string>& default_strings();
+
+// Replaces the whole table with the built-in texts.
+void Set_Default_Lang(AppContext& ctx);
+
+// What one language file did to the table. The program itself ignores it;
+// it is there for tests and for checking the languages we ship.
+struct LangFileReport {
+    // Failure when the file could not be read or decoded to its end; the lines
+    // before the fault are applied all the same.
+    Status status;
+    // Lines whose text was stored in the table.
+    int applied = 0;
+    // Lines that began with "STR" but were dropped by a later rule.
+    int ignored = 0;
+    // Their line numbers, counting from 1 (only the first max_listed_lines).
+    std::vector<int> ignored_lines;
+
+    static constexpr std::size_t max_listed_lines = 1000;
+};
+
+// Language files are a few kilobytes; anything this large is not one.
+inline constexpr std::size_t max_lang_file_size = 8 * 1024 * 1024;
+
+// Reads `file` and replaces every entry that one of its lines sets; other
+// entries keep their present text. Never shows anything.
+LangFileReport Load_Lang_File(AppContext& ctx, const std::filesystem::path& file);
+
+// Defaults, then `Dir_Language`/`Lang_Name`.lng, or failing that English.lng
+// (and `Lang_Name` becomes "English"). A file whose name differs only in case
+// is accepted when the exact name is missing.
+void Load_Language(AppContext& ctx);
+
+// The language file of `name` in `folder`: the exact name when it exists,
+// otherwise a file whose name matches without regard to case. Empty when there
+// is none, or when `name` could reach outside `folder`.
+std::filesystem::path find_lang_file(const std::filesystem::path& folder,
+                                     const std::string& name);
+
+} // namespace trellan

@@ -1,0 +1,119 @@
+// Decoding of language files. Files were written on Windows, by hand or by
+// translators' tools, so they come as UTF-16 with a mark, UTF-8 with or without
+// one, or in the Windows 8-bit code page.
+#include "i18n/text_decoding.h"
+
+#include <array>
+#include <cstdint>
+
+#include "common/text.h"
+
+namespace trellan {
+namespace {
+
+// Windows-1252 0x80..0x9F. The five bytes the code page leaves undefined map
+// to the C1 control of the same value, as Windows itself does.
+constexpr std::array<char32_t, 32> cp1252_high = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+std::u32string decode_cp1252(std::string_view bytes)
+{
+    std::u32string out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        out.push_back(b >= 0x80 && b <= 0x9F ? cp1252_high[b - 0x80] : char32_t{b});
+    }
+    return out;
+}
+
+// Length of the longest prefix that is whole, well-formed UTF-8 sequences.
+std::size_t valid_utf8_prefix(std::string_view bytes)
+{
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const std::size_t len = b < 0x80             ? 1
+                                : (b & 0xE0) == 0xC0 ? 2
+                                : (b & 0xF0) == 0xE0 ? 3
+                                : (b & 0xF8) == 0xF0 ? 4
+                                                     : 0;
+        if (len == 0 || i + len > bytes.size() || !is_valid_utf8(bytes.substr(i, len)))
+            break;
+        i += len;
+    }
+    return i;
+}
+
+// UTF-8 after a mark: stops at the first malformed sequence.
+DecodedText decode_utf8(std::string_view bytes)
+{
+    const std::size_t good = valid_utf8_prefix(bytes);
+    DecodedText out{to_u32(bytes.substr(0, good)), {}};
+    if (good < bytes.size())
+        out.fault = "malformed UTF-8 at byte " + std::to_string(good + 3);
+    return out;
+}
+
+DecodedText decode_utf16(std::string_view bytes, bool big_endian)
+{
+    DecodedText out;
+    out.text.reserve(bytes.size() / 2);
+    const auto unit = [&](std::size_t i) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        return big_endian ? static_cast<char16_t>((b0 << 8) | b1)
+                          : static_cast<char16_t>((b1 << 8) | b0);
+    };
+    const std::size_t units = bytes.size() / 2;
+    std::size_t i = 0;
+    while (i < units) {
+        const char16_t u = unit(2 * i);
+        if (u < 0xD800 || u > 0xDFFF) {
+            out.text.push_back(u);
+            ++i;
+            continue;
+        }
+        if (u <= 0xDBFF && i + 1 < units) {
+            const char16_t low = unit(2 * (i + 1));
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                out.text.push_back(0x10000 + ((char32_t{u} - 0xD800) << 10) +
+                                   (char32_t{low} - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        out.fault = "unpaired UTF-16 surrogate at byte " + std::to_string(2 * i + 2);
+        return out;
+    }
+    if (bytes.size() % 2 != 0)
+        out.fault = "UTF-16 text with an odd number of bytes";
+    return out;
+}
+
+bool starts_with_bytes(std::string_view bytes, std::string_view mark)
+{
+    return bytes.substr(0, mark.size()) == mark;
+}
+
+} // namespace
+
+DecodedText decode_text_file(std::string_view bytes)
+{
+    using namespace std::string_view_literals;
+    if (starts_with_bytes(bytes, "\xEF\xBB\xBF"sv))
+        return decode_utf8(bytes.substr(3));
+    if (starts_with_bytes(bytes, "\xFF\xFE"sv))
+        return decode_utf16(bytes.substr(2), false);
+    if (starts_with_bytes(bytes, "\xFE\xFF"sv))
+        return decode_utf16(bytes.substr(2), true);
+    if (is_valid_utf8(bytes))
+        return {to_u32(bytes), {}};
+    return {decode_cp1252(bytes), {}};
+}
+
+} // namespace trellan
