@@ -1,0 +1,100 @@
+// Reading and writing ParGen.xml.
+#include "comm/pargen_file.h"
+
+#include "common/atomic_file.h"
+#include "common/text_to_int.h"
+#include "common/xml_doc.h"
+
+namespace trellan {
+namespace {
+
+const std::array<std::string, 4> default_ip = {"192", "168", "0", "5"};
+const std::array<std::string, 4> default_sm = {"255", "255", "255", "0"};
+const std::array<std::string, 4> default_gat = {"192", "168", "0", "1"};
+
+// The twelve octet texts of `values` in field order, for code that walks them.
+std::array<const std::string*, pargen_octet_count> octets_of(const ParGenValues& values)
+{
+    std::array<const std::string*, pargen_octet_count> out{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        out[i] = &values.ip[i];
+        out[4 + i] = &values.sm[i];
+        out[8 + i] = &values.gat[i];
+    }
+    return out;
+}
+
+} // namespace
+
+Result<std::optional<ParGenTexts>> read_pargen_file(const std::string& path)
+{
+    // Only a regular file counts: a folder of that name is "no file", as the
+    // file-exists test of the dialog and the image builder always treated it.
+    if (!is_regular_file(path))
+        return std::optional<ParGenTexts>();
+
+    auto doc = XmlDocument::load_file(path);
+    if (!doc)
+        return Error{doc.message()};
+
+    ParGenTexts texts;
+    const XmlElement settings = doc->first_element();
+    if (settings) {
+        for (std::size_t i = 0; i < pargen_key_count; ++i)
+            texts.texts[i] = settings.child(pargen_names[i]).text();
+    }
+    return std::optional<ParGenTexts>(std::move(texts));
+}
+
+ParGenValues pargen_defaults()
+{
+    ParGenValues v;
+    v.mode_index = 0;
+    v.ip = default_ip;
+    v.sm = default_sm;
+    v.gat = default_gat;
+    v.gateway_enabled = false;
+    return v;
+}
+
+ParGenValues pargen_values_from(const ParGenTexts& texts)
+{
+    ParGenValues v = pargen_defaults();
+    if (const auto& mode = texts[ParGenKey::wMBus_Mode])
+        v.mode_index = Text_To_Int(*mode, 0);
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (const auto& t = texts[pargen_octet_key(i)])
+            v.ip[i] = *t;
+        if (const auto& t = texts[pargen_octet_key(4 + i)])
+            v.sm[i] = *t;
+        if (const auto& t = texts[pargen_octet_key(8 + i)])
+            v.gat[i] = *t;
+    }
+    const auto& en_gat = texts[ParGenKey::Ethernet_EN_GAT];
+    v.gateway_enabled = en_gat && *en_gat == "1";
+    return v;
+}
+
+std::string pargen_document(const ParGenValues& values)
+{
+    XmlNodeOut root{std::string(pargen_root_name), {}, {}};
+    root.children.reserve(pargen_key_count);
+
+    const bool mode_selected = values.mode_index == 0 || values.mode_index == 1;
+    root.children.push_back({std::string(pargen_names[0]),
+                             mode_selected ? std::to_string(values.mode_index) : "-1", {}});
+    const auto octets = octets_of(values);
+    for (std::size_t i = 0; i < pargen_octet_count; ++i)
+        root.children.push_back({std::string(pargen_names[1 + i]), *octets[i], {}});
+    root.children.push_back({std::string(pargen_names[pargen_key_count - 1]),
+                             values.gateway_enabled ? "1" : "0", {}});
+
+    return to_xml_bytes(root, pargen_comment);
+}
+
+Status write_pargen_file(const std::string& path, const ParGenValues& values)
+{
+    return save_file_atomic(path, pargen_document(values));
+}
+
+} // namespace trellan
