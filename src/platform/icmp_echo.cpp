@@ -1,0 +1,282 @@
+// The real ICMP echo client: one IPv4 echo request per call over an ICMP
+// datagram socket where the system allows it, a raw socket otherwise.
+#include "platform/icmp_echo.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <linux/icmp.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace trellan {
+namespace {
+
+constexpr std::uint8_t icmp_echo_reply = 0;
+constexpr std::uint8_t icmp_echo_request = 8;
+constexpr std::size_t icmp_header_bytes = 8;
+// The largest payload an IPv4 datagram can carry behind the ICMP header.
+constexpr std::size_t max_data_bytes = 65535 - 20 - icmp_header_bytes;
+
+std::string errno_text(int error) { return std::strerror(error); }
+
+class Socket {
+public:
+    explicit Socket(int fd = -1) : fd_(fd) {}
+    ~Socket()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Socket& operator=(Socket&& other) noexcept
+    {
+        if (this != &other) {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = other.fd_;
+            other.fd_ = -1;
+        }
+        return *this;
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+struct OpenSocket {
+    Socket socket;
+    bool raw = false;
+};
+
+// Both kinds in one place so that a failure can name why each was refused.
+bool open_icmp_socket(IcmpSocketKind kind, OpenSocket& out, std::string& error)
+{
+    std::string why;
+    if (kind != IcmpSocketKind::raw) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (fd >= 0) {
+            out.socket = Socket(fd);
+            out.raw = false;
+            return true;
+        }
+        why = "datagram socket: " + errno_text(errno);
+    }
+    if (kind != IcmpSocketKind::datagram) {
+        const int fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (fd >= 0) {
+            // A raw socket sees every ICMP packet the host receives; let the
+            // kernel drop all but echo replies before they wake us.
+            icmp_filter filter{};
+            filter.data = ~(1u << ICMP_ECHOREPLY);
+            ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
+            out.socket = Socket(fd);
+            out.raw = true;
+            return true;
+        }
+        why += (why.empty() ? "" : "; ") + std::string("raw socket: ") + errno_text(errno);
+    }
+    error = "Cannot open an ICMP socket (" + why + ")";
+    return false;
+}
+
+bool resolve_ipv4(const std::string& host, in_addr& out, std::string& error)
+{
+    if (host.find('\0') != std::string::npos) {
+        error = "Invalid host name";
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* list = nullptr;
+    const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
+    if (rc != 0 || list == nullptr) {
+        error = "Cannot resolve \"" + host + "\": " + (rc != 0 ? ::gai_strerror(rc) : "no address");
+        return false;
+    }
+    sockaddr_in addr{};
+    std::memcpy(&addr, list->ai_addr, sizeof addr);
+    ::freeaddrinfo(list);
+    out = addr.sin_addr;
+    return true;
+}
+
+std::uint16_t internet_checksum(const std::vector<std::uint8_t>& bytes)
+{
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        sum += static_cast<std::uint32_t>(bytes[i] << 8 | bytes[i + 1]);
+    if (bytes.size() % 2 != 0)
+        sum += static_cast<std::uint32_t>(bytes.back() << 8);
+    while (sum >> 16)
+        sum = (sum & 0xffffu) + (sum >> 16);
+    return static_cast<std::uint16_t>(~sum);
+}
+
+void put_u16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value)
+{
+    bytes[at] = static_cast<std::uint8_t>(value >> 8);
+    bytes[at + 1] = static_cast<std::uint8_t>(value & 0xff);
+}
+
+std::uint16_t get_u16(const std::uint8_t* bytes)
+{
+    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+class IcmpEchoClient final : public EchoClient {
+public:
+    explicit IcmpEchoClient(IcmpSocketKind kind) : kind_(kind)
+    {
+        // Raw sockets share all echo replies of the host, so our identifier
+        // must differ from other pingers'; a random start keeps it so.
+        std::random_device random;
+        identifier_ = static_cast<std::uint16_t>(random());
+        sequence_ = static_cast<std::uint16_t>(random());
+    }
+
+    EchoReply echo(const std::string& host, std::string_view data,
+                   std::uint32_t timeout_ms) override
+    {
+        EchoReply result;
+        result.kind = EchoReply::Kind::error;
+        if (data.size() > max_data_bytes) {
+            result.error = "Echo data too long";
+            return result;
+        }
+        in_addr target{};
+        if (!resolve_ipv4(host, target, result.error))
+            return result;
+        OpenSocket sock;
+        if (!open_icmp_socket(kind_, sock, result.error))
+            return result;
+
+        const std::uint16_t sequence = ++sequence_;
+        std::vector<std::uint8_t> request(icmp_header_bytes + data.size());
+        request[0] = icmp_echo_request;
+        request[1] = 0;
+        put_u16(request, 4, identifier_);
+        put_u16(request, 6, sequence);
+        std::memcpy(request.data() + icmp_header_bytes, data.data(), data.size());
+        put_u16(request, 2, internet_checksum(request));
+
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr = target;
+        ssize_t sent;
+        do {
+            sent = ::sendto(sock.socket.fd(), request.data(), request.size(), 0,
+                            reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        } while (sent < 0 && errno == EINTR);
+        if (sent < 0) {
+            result.error = "Cannot send the echo request to " + host + ": " + errno_text(errno);
+            return result;
+        }
+
+        return wait_for_reply(sock, target, sequence, timeout_ms);
+    }
+
+private:
+    // Takes packets until our own reply arrives or the time is up. Anything
+    // else that reaches the socket (other pingers' replies on a raw socket, a
+    // late reply to an earlier request, a reply from another address) is
+    // passed over and the wait goes on.
+    EchoReply wait_for_reply(const OpenSocket& sock, in_addr target, std::uint16_t sequence,
+                             std::uint32_t timeout_ms) const
+    {
+        using namespace std::chrono;
+        const auto deadline = steady_clock::now() + milliseconds(timeout_ms);
+        std::vector<std::uint8_t> buffer(65536);
+        EchoReply result;
+        for (;;) {
+            const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+            pollfd pfd{sock.socket.fd(), POLLIN, 0};
+            const int ready = ::poll(&pfd, 1, left > 0 ? static_cast<int>(left) + 1 : 0);
+            if (ready < 0 && errno != EINTR) {
+                result.kind = EchoReply::Kind::error;
+                result.error = "Waiting for the echo reply failed: " + errno_text(errno);
+                return result;
+            }
+            if (ready > 0) {
+                for (;;) {
+                    sockaddr_in from{};
+                    socklen_t from_len = sizeof from;
+                    const ssize_t got =
+                        ::recvfrom(sock.socket.fd(), buffer.data(), buffer.size(), MSG_DONTWAIT,
+                                   reinterpret_cast<sockaddr*>(&from), &from_len);
+                    if (got < 0) {
+                        // EAGAIN: drained. Others are ICMP errors the kernel
+                        // queued for the socket; they are not our answer.
+                        if (errno == EINTR)
+                            continue;
+                        break;
+                    }
+                    if (from.sin_addr.s_addr != target.s_addr)
+                        continue;
+                    std::size_t data_bytes = 0;
+                    if (is_our_reply(buffer.data(), static_cast<std::size_t>(got), sock.raw,
+                                     sequence, data_bytes)) {
+                        result.kind = EchoReply::Kind::reply;
+                        result.data_bytes = data_bytes;
+                        return result;
+                    }
+                }
+            }
+            if (steady_clock::now() >= deadline) {
+                result.kind = EchoReply::Kind::timeout;
+                return result;
+            }
+        }
+    }
+
+    bool is_our_reply(const std::uint8_t* packet, std::size_t size, bool raw,
+                      std::uint16_t sequence, std::size_t& data_bytes) const
+    {
+        if (raw) {
+            // A raw socket hands over the IP header too.
+            if (size < 20 || (packet[0] >> 4) != 4)
+                return false;
+            const std::size_t header = static_cast<std::size_t>(packet[0] & 0x0f) * 4;
+            if (header < 20 || size < header)
+                return false;
+            packet += header;
+            size -= header;
+        }
+        if (size < icmp_header_bytes || packet[0] != icmp_echo_reply || packet[1] != 0)
+            return false;
+        if (get_u16(packet + 6) != sequence)
+            return false;
+        // A datagram socket's kernel puts its own identifier into the request
+        // and delivers only replies that carry it back, so only a raw socket
+        // has to check it here.
+        if (raw && get_u16(packet + 4) != identifier_)
+            return false;
+        data_bytes = size - icmp_header_bytes;
+        return true;
+    }
+
+    IcmpSocketKind kind_;
+    std::uint16_t identifier_ = 0;
+    std::uint16_t sequence_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<EchoClient> make_icmp_echo_client(IcmpSocketKind kind)
+{
+    return std::make_unique<IcmpEchoClient>(kind);
+}
+
+} // namespace trellan

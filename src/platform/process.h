@@ -1,0 +1,42 @@
+// Starting another program directly (no shell in between) and waiting for it
+// with a time-out, as the updater is run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace trellan {
+
+// Splits a command-line text into arguments, after the manner of a Windows
+// program's command line but simplified:
+//  - a blank (space or tab) outside double quotes ends the current argument;
+//    runs of blanks count as one, and leading and trailing blanks give nothing;
+//  - a double quote switches quoting on or off and is itself dropped, so
+//    blanks between quotes stay in the argument and quoted and unquoted pieces
+//    that touch form one argument (a"b c"d is `ab cd`);
+//  - an argument that had a quote in it exists even when it ends up empty, so
+//    "" is one empty argument; an unclosed quote runs to the end of the text;
+//  - every other character is taken literally, backslashes included: there
+//    are no escapes, so "C:\dir\" ends with a backslash and a closed quote.
+std::vector<std::string> split_command_line(std::string_view text);
+
+enum class LaunchOutcome { failed_to_start, exited, timed_out };
+
+// Starts `program` (a path, not looked up in PATH) with the arguments that
+// split_command_line(parameter) gives and waits for it: polls every `poll_ms`
+// and returns one more `poll_ms` after it ended, or after `timeout_ms` with the
+// program left running. A program that cannot be started returns at once.
+// No shell sees `parameter`, so its text is never run as commands. The child
+// gets none of this program's descriptors but standard input, output and
+// error, and starts with default signal handling. A child still running at
+// the time-out is reaped by a background thread once it ends, so it never
+// stays behind as a zombie.
+LaunchOutcome start_program_and_wait(const std::string& program, const std::string& parameter,
+                                     Clock& clock, std::uint32_t timeout_ms = 150000,
+                                     std::uint32_t poll_ms = 10);
+
+} // namespace trellan

@@ -1,0 +1,144 @@
+// The ping-check loop against a scripted echo client on a fake clock.
+#include "update/ping_check.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace trellan {
+namespace {
+
+class FakeClock final : public Clock {
+public:
+    explicit FakeClock(std::uint32_t start) : now_(start) {}
+    std::uint32_t tick_ms() override { return now_; }
+    void sleep_ms(std::uint32_t ms) override { now_ += ms; }
+    void advance(std::uint32_t ms) { now_ += ms; }
+
+private:
+    std::uint32_t now_;
+};
+
+// What the device does on one attempt.
+struct Answer {
+    EchoReply::Kind kind;
+    std::size_t data_bytes = 0;
+    std::uint32_t delay_ms = 0; // reply time; a time-out always takes the full wait
+};
+
+const Answer answers{EchoReply::Kind::reply, 13, 3};
+const Answer silent{EchoReply::Kind::timeout};
+const Answer empty_reply{EchoReply::Kind::reply, 0, 3};
+const Answer fails{EchoReply::Kind::error};
+
+class ScriptedEcho final : public EchoClient {
+public:
+    ScriptedEcho(FakeClock& clock, std::function<Answer(int attempt)> script)
+        : clock_(clock), script_(std::move(script))
+    {
+    }
+
+    EchoReply echo(const std::string& host, std::string_view data,
+                   std::uint32_t timeout_ms) override
+    {
+        hosts.push_back(host);
+        datas.emplace_back(data);
+        timeouts.push_back(timeout_ms);
+        const Answer a = script_(static_cast<int>(hosts.size()));
+        clock_.advance(a.kind == EchoReply::Kind::timeout ? timeout_ms : a.delay_ms);
+        EchoReply r;
+        r.kind = a.kind;
+        r.data_bytes = a.data_bytes;
+        if (a.kind == EchoReply::Kind::error)
+            r.error = "scripted failure";
+        return r;
+    }
+
+    int attempts() const { return static_cast<int>(hosts.size()); }
+
+    std::vector<std::string> hosts;
+    std::vector<std::string> datas;
+    std::vector<std::uint32_t> timeouts;
+
+private:
+    FakeClock& clock_;
+    std::function<Answer(int)> script_;
+};
+
+class CountingPump final : public EventPump {
+public:
+    void process_events() override { ++calls; }
+    int calls = 0;
+};
+
+struct PingCase {
+    const char* name;
+    std::uint32_t start_tick;
+    std::function<Answer(int attempt)> script;
+    PingOutcome outcome;
+    int attempts;
+    // Time the whole check took on the fake clock.
+    std::uint32_t min_elapsed_ms;
+    std::uint32_t max_elapsed_ms;
+};
+
+// A silent attempt takes 400 ms plus one 10 ms event pause, so a device that
+// never answers is tried 25 times: the 25th attempt ends at 10250 ms, the
+// first one past 10 s.
+const PingCase ping_cases[] = {
+    {"alwaysAnswers_foundAfterSecondAnswer", 1000, [](int) { return answers; },
+     PingOutcome::found, 2, 26, 26},
+    {"neverAnswers_notFoundJustAfterTenSeconds", 1000, [](int) { return silent; },
+     PingOutcome::not_found, 25, 10250, 10250},
+    {"answersThenSilent_lastAttemptDecides", 1000,
+     [](int n) { return n == 1 ? answers : silent; }, PingOutcome::not_found, 26, 10001, 10500},
+    {"answerWithoutData_isNoAnswer", 1000, [](int) { return empty_reply; },
+     PingOutcome::not_found, 770, 10001, 10020},
+    {"answersNeedNotBeConsecutive", 1000, [](int n) { return n == 2 ? silent : answers; },
+     PingOutcome::found, 3, 436, 436},
+    {"lateAnswersStillFound", 1000, [](int n) { return n <= 10 ? silent : answers; },
+     PingOutcome::found, 12, 4126, 4126},
+    {"clientError_endsCheckAtOnce", 1000, [](int) { return fails; }, PingOutcome::error, 1, 0,
+     0},
+    {"errorAfterAnAnswer_isStillError", 1000, [](int n) { return n == 1 ? answers : fails; },
+     PingOutcome::error, 2, 13, 13},
+    {"tickWrapDuringSilence_doesNotEndEarly", 0xFFFFFFFFu - 5000, [](int) { return silent; },
+     PingOutcome::not_found, 25, 10250, 10250},
+    {"tickWrapWhileAnswering_found", 0xFFFFFFFFu - 10, [](int) { return answers; },
+     PingOutcome::found, 2, 26, 26},
+};
+
+class PingCheckTest : public testing::TestWithParam<PingCase> {};
+
+TEST_P(PingCheckTest, outcomeAttemptsAndDuration)
+{
+    const PingCase& c = GetParam();
+    FakeClock clock(c.start_tick);
+    ScriptedEcho echo(clock, c.script);
+    CountingPump pump;
+
+    const PingOutcome outcome = ping_check(echo, clock, pump, "10.1.2.3");
+
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(echo.attempts(), c.attempts);
+    const std::uint32_t elapsed = clock.tick_ms() - c.start_tick;
+    EXPECT_GE(elapsed, c.min_elapsed_ms);
+    EXPECT_LE(elapsed, c.max_elapsed_ms);
+    // The window stays live: events are processed after every attempt that
+    // did not fail.
+    EXPECT_EQ(pump.calls, c.outcome == PingOutcome::error ? c.attempts - 1 : c.attempts);
+    for (int i = 0; i < echo.attempts(); ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        EXPECT_EQ(echo.hosts[at], "10.1.2.3");
+        EXPECT_EQ(echo.datas[at], "10.1.2.3") << "the request carries the address text";
+        EXPECT_EQ(echo.timeouts[at], 400u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PingCheckTest, testing::ValuesIn(ping_cases),
+                         [](const testing::TestParamInfo<PingCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+} // namespace
+} // namespace trellan

@@ -1,0 +1,58 @@
+// The updater's command line, as text and as the arguments it arrives as.
+#include "update/updater_command.h"
+
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+namespace trellan {
+namespace {
+
+// Folders with blanks in them, as a user's program folder often has.
+const std::string dir_master = "/home/u/My Cfg/MASTER";
+const std::string proj_dir = "/home/u/My Cfg/PROJECTS/Plant 1";
+
+TEST(UpdaterCommand, programSitsBesideThisOne)
+{
+    EXPECT_EQ(updater_program_path("/home/u/My Cfg"), "/home/u/My Cfg/TCP_48213_Update.exe");
+}
+
+TEST(UpdaterCommand, allOptions_exactText)
+{
+    EXPECT_EQ(updater_parameter_text("192.168.2.205", true, true, true, true, dir_master, proj_dir),
+              "192.168.2.205 2007 FW FR PW PR \"/home/u/My Cfg/MASTER/sim48213.sim\" "
+              "\"/home/u/My Cfg/PROJECTS/Plant 1/bin/bank.bin\"");
+}
+
+TEST(UpdaterCommand, onlyConfiguration_otherWordsAreNO)
+{
+    EXPECT_EQ(updater_parameter_text("10.0.0.1", false, false, true, false, dir_master, proj_dir),
+              "10.0.0.1 2007 NO NO PW NO \"/home/u/My Cfg/MASTER/sim48213.sim\" "
+              "\"/home/u/My Cfg/PROJECTS/Plant 1/bin/bank.bin\"");
+}
+
+TEST(UpdaterCommand, eachOptionWordLandsInItsOwnSlot)
+{
+    // One box at a time, so a swapped pair of words shows.
+    const char* words[] = {"FW", "FR", "PW", "PR"};
+    for (int box = 0; box < 4; ++box) {
+        const auto args = split_command_line(updater_parameter_text(
+            "1.2.3.4", box == 0, box == 1, box == 2, box == 3, dir_master, proj_dir));
+        ASSERT_EQ(args.size(), 8u);
+        for (int slot = 0; slot < 4; ++slot)
+            EXPECT_EQ(args[static_cast<std::size_t>(2 + slot)], slot == box ? words[slot] : "NO")
+                << "box " << box << " slot " << slot;
+    }
+}
+
+TEST(UpdaterCommand, splitsBackIntoTheUpdatersArguments)
+{
+    const auto args = split_command_line(
+        updater_parameter_text("192.168.2.205", true, true, true, true, dir_master, proj_dir));
+    EXPECT_EQ(args, (std::vector<std::string>{"192.168.2.205", "2007", "FW", "FR", "PW", "PR",
+                                              "/home/u/My Cfg/MASTER/sim48213.sim",
+                                              "/home/u/My Cfg/PROJECTS/Plant 1/bin/bank.bin"}));
+}
+
+} // namespace
+} // namespace trellan
