@@ -1,0 +1,63 @@
+// The software options without any window: the list of language files, the
+// paging of six flags per page, the texts built for the dialog, the flag
+// picture of a language and the enabling of the internet check boxes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "context/app_context.h"
+
+namespace trellan {
+
+inline constexpr int langs_per_page = 6;
+
+// The language files in `dir_language` ("English.lng", ...), sorted by name
+// without regard to case. Only regular files the program can read are listed:
+// no folders, no symbolic links, no files it has no right to read. A missing
+// folder gives an empty list.
+std::vector<std::string> Create_Lang_List(const std::string& dir_language);
+
+// Number of pages for `count` languages; 0 when there are none.
+int page_count(int count);
+
+// What page `num_page` (from 1) shows.
+struct LangPage {
+    bool prev_visible = false;
+    bool next_visible = false;
+    int first = 0; // list index shown in slot 1
+    int shown = 0; // slots 1..shown are visible
+};
+LangPage lang_page(int count, int num_page);
+
+// The page after a click on Next (`forward`) or Prev; the page stays at
+// either end.
+int next_page(int show_page, int pages, bool forward);
+
+// The list index that `slot` (1 to 6) stands for on page `show_page`.
+int slot_entry(int show_page, int slot);
+
+// "English.lng" -> "English".
+std::string language_name(const std::string& file_name);
+
+// "Page 2 / 3" with the default texts.
+std::string page_label(const AppContext& ctx, int page, int pages);
+
+// "Do you want to change the Language from English to Italiano?" with the
+// default texts.
+std::string change_language_question(const AppContext& ctx, const std::string& from,
+                                     const std::string& to);
+
+// The flag picture of language `name`: its own, else the default flag, else none.
+std::optional<std::string> flag_path(const std::string& dir_language, const std::string& name);
+
+// The manual check is possible only while both boxes are checked; a disabled
+// update box keeps its check mark.
+struct CheckBoxEnables {
+    bool update_enabled = false;
+    bool check_enabled = false;
+};
+CheckBoxEnables Update_CheckBox(bool en_con_checked, bool update_checked);
+
+} // namespace trellan

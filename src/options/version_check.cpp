@@ -1,0 +1,113 @@
+// The online version check and its worker thread.
+#include "options/version_check.h"
+
+#include "common/text.h"
+#include "common/text_to_int.h"
+
+namespace trellan {
+
+int Conv_Version(std::string_view ver_str)
+{
+    std::string_view version = ver_str;
+    if (const auto blank = ver_str.find(' '); blank != std::string_view::npos)
+        version = ver_str.substr(blank + 1);
+    // Positions count characters, not bytes.
+    const std::u32string chars = to_u32(trim_controls(version));
+    if (chars.size() < 5)
+        return -1;
+    const char32_t joined[] = {chars[0], chars[2], chars[3], chars[4]};
+    return Text_To_Int(to_utf8(std::u32string_view(joined, 4)), -1);
+}
+
+bool Check_Version(HttpClient& http, const std::string& url)
+{
+    HttpResponse response = http.get(url);
+    // A failed request is an empty answer; why it failed is not reported.
+    const std::string answer = response.ok ? std::move(response.body) : std::string();
+    const std::string_view trimmed = trim_controls(answer);
+    const std::string upper = upper_ascii(trimmed);
+    if (upper.empty() || upper == "VER. 0.000")
+        return false;
+    const int own = Conv_Version(sw_version);
+    const int server = Conv_Version(trimmed);
+    return own != -1 && server != -1 && server > own;
+}
+
+std::string link_text(const std::string& caption)
+{
+    return "<a href=\"" + download_page_url() + "\">" + caption + "</a>";
+}
+
+VersionCheckWorker::VersionCheckWorker(HttpClient& http, std::string url)
+    : http_(http), url_(std::move(url)), thread_([this] { run(); })
+{
+}
+
+VersionCheckWorker::~VersionCheckWorker()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+bool VersionCheckWorker::start(std::function<void(bool newer)> on_done)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (busy_ || stop_)
+            return false;
+        busy_ = true;
+        job_ = on_done ? std::move(on_done) : [](bool) {};
+    }
+    wake_.notify_one();
+    return true;
+}
+
+bool VersionCheckWorker::busy() const
+{
+    std::lock_guard lock(mutex_);
+    return busy_;
+}
+
+void VersionCheckWorker::run()
+{
+    // One long-lived thread: requests can never overlap, and start() never
+    // has to join anything.
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || job_; });
+        if (stop_)
+            return; // a check not yet begun is dropped at shutdown
+        std::function<void(bool)> on_done = std::move(job_);
+        job_ = nullptr;
+        lock.unlock();
+        const bool newer = Check_Version(http_, url_);
+        lock.lock();
+        busy_ = false;
+        lock.unlock();
+        on_done(newer);
+        lock.lock();
+    }
+}
+
+bool update_timer_wanted(bool en_internet, bool en_update) { return en_internet && en_update; }
+
+bool set_timer_enabled(UpdateTimerState& timer, bool enabled)
+{
+    const bool starts = enabled && !timer.enabled;
+    timer.enabled = enabled;
+    return starts;
+}
+
+void update_timer_tick(UpdateTimerState& timer, const std::function<void()>& check)
+{
+    timer.enabled = false;
+    check();
+    timer.interval_ms = repeat_check_interval_ms;
+    timer.enabled = true;
+}
+
+} // namespace trellan

@@ -1,0 +1,87 @@
+// The online version check: parsing the server's version answer, the request
+// itself, a worker thread so the window never waits on the network, and the
+// rules of the check timer.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "common/product.h"
+#include "platform/http_get.h"
+
+namespace trellan {
+
+// "VER. 1.003" -> 1003: the text after the first blank, trimmed; characters
+// 1, 3, 4 and 5 joined (the point is skipped, later characters ignored).
+// -1 when the text is no version.
+int Conv_Version(std::string_view ver_str);
+
+// Asks `url` for the newest version; true only when the server names one newer
+// than this program's own. Any failure of the request counts as "no newer".
+bool Check_Version(HttpClient& http, const std::string& url);
+
+// The link shown when a newer version exists: an anchor to the download page
+// around `caption`.
+std::string link_text(const std::string& caption);
+
+// Runs Check_Version on its own thread so the window stays responsive while
+// the server is slow. One request at a time: a start while one is running is
+// refused, so neither a tick nor a click can stack requests.
+class VersionCheckWorker {
+public:
+    // `http` must outlive the worker.
+    explicit VersionCheckWorker(HttpClient& http, std::string url = version_check_url());
+    // Waits for a running request to end (bounded by the client's time-out).
+    ~VersionCheckWorker();
+    VersionCheckWorker(const VersionCheckWorker&) = delete;
+    VersionCheckWorker& operator=(const VersionCheckWorker&) = delete;
+
+    // Starts one check; `on_done` is called with the result on the worker's
+    // thread, so a window must hand it over to its own thread. The worker
+    // counts as idle again when `on_done` is called, so `on_done` may itself
+    // start the next check. Returns false and starts nothing while busy.
+    bool start(std::function<void(bool newer)> on_done);
+    bool busy() const;
+
+private:
+    void run();
+
+    HttpClient& http_;
+    const std::string url_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::function<void(bool)> job_;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// The version-check timer of the main window, as plain state; the window
+// mirrors it onto its real timer.
+inline constexpr int first_check_interval_ms = 60000;
+inline constexpr int repeat_check_interval_ms = 7200000;
+
+struct UpdateTimerState {
+    bool enabled = false;
+    int interval_ms = first_check_interval_ms;
+};
+
+// Whether the timer runs for these two settings: only when both are on.
+bool update_timer_wanted(bool en_internet, bool en_update);
+
+// Starts or stops the timer. Enabling a stopped timer starts a full interval;
+// enabling a running one changes nothing. Returns true when the window must
+// (re)start its timer now, that is when the timer went from stopped to running.
+bool set_timer_enabled(UpdateTimerState& timer, bool enabled);
+
+// One tick: stop the timer, run `check`, switch to the two-hour interval and
+// start again. With the worker, `check` only starts the request; the timer
+// is already running again while it is answered, and a tick that comes while
+// a request is still out is refused by the worker.
+void update_timer_tick(UpdateTimerState& timer, const std::function<void()>& check);
+
+} // namespace trellan

@@ -1,0 +1,176 @@
+// The libcurl client behind HttpClient. Each request gets its own easy handle,
+// so requests from different threads never share state.
+#include "platform/http_get.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+
+namespace trellan {
+namespace {
+
+constexpr long max_connect_timeout_ms = 10000;
+constexpr long max_total_timeout_ms = 30000;
+
+constexpr const char* accept_header =
+    "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+constexpr const char* user_agent = "Mozilla/3.0 (compatible; Indy Library)";
+
+// curl_global_init is not thread-safe in every libcurl build; run it once.
+CURLcode global_init()
+{
+    static std::once_flag once;
+    static CURLcode code = CURLE_OK;
+    std::call_once(once, [] { code = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return code;
+}
+
+long clamp_timeout(long wanted, long max)
+{
+    // Zero would mean "wait for ever" to libcurl.
+    return wanted <= 0 ? max : std::min(wanted, max);
+}
+
+struct BodySink {
+    std::string body;
+    std::size_t max_body = 0;
+    bool too_big = false;
+};
+
+std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto* sink = static_cast<BodySink*>(user);
+    const std::size_t n = size * count;
+    if (n > sink->max_body - sink->body.size()) {
+        sink->too_big = true;
+        return 0; // anything but n aborts the transfer
+    }
+    sink->body.append(data, n);
+    return n;
+}
+
+// libcurl takes a connection closed inside the header block as a complete
+// answer with an empty body; track where the block ends to refuse that.
+std::size_t read_header(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto* complete = static_cast<bool*>(user);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/"))
+        *complete = false; // a new status line (after a 1xx) starts a new block
+    else if (line == "\r\n" || line == "\n")
+        *complete = true;
+    return size * count;
+}
+
+struct EasyDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+HttpResponse failed(long status, std::string error)
+{
+    HttpResponse r;
+    r.status = status;
+    r.error = std::move(error);
+    return r;
+}
+
+class CurlHttpClient final : public HttpClient {
+public:
+    explicit CurlHttpClient(HttpOptions options) : options_(options) {}
+
+    HttpResponse get(const std::string& url) override
+    {
+        if (const CURLcode init = global_init(); init != CURLE_OK)
+            return failed(0, std::string("HTTP start-up failed: ") + curl_easy_strerror(init));
+
+        std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+        if (!easy)
+            return failed(0, "HTTP start-up failed: no handle");
+        std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(nullptr, accept_header));
+        if (!headers)
+            return failed(0, "HTTP start-up failed: no memory for headers");
+
+        BodySink sink;
+        bool headers_complete = false;
+        sink.max_body = options_.max_body;
+        char error_buffer[CURL_ERROR_SIZE] = {};
+
+        CURL* h = easy.get();
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        curl_easy_setopt(h, CURLOPT_HTTP09_ALLOWED, 0L);
+#if LIBCURL_VERSION_NUM >= 0x075500
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+#else
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP));
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP));
+#endif
+        // An empty proxy disables proxies, including the *_proxy environment
+        // variables; NOPROXY covers any host a later option might add.
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent);
+        // Signals for DNS time-outs are not thread-safe.
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                         clamp_timeout(options_.connect_timeout_ms, max_connect_timeout_ms));
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                         clamp_timeout(options_.total_timeout_ms, max_total_timeout_ms));
+        // Refuses an announced oversize body before it is sent; the write
+        // callback catches one without Content-Length.
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(options_.max_body));
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, read_header);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &headers_complete);
+
+        const CURLcode code = curl_easy_perform(h);
+        long status = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+
+        if (sink.too_big || code == CURLE_FILESIZE_EXCEEDED)
+            return failed(status, "answer larger than " + std::to_string(options_.max_body) + " bytes");
+        if (code != CURLE_OK)
+            return failed(status, error_buffer[0] ? std::string(error_buffer)
+                                                  : std::string(curl_easy_strerror(code)));
+        if (!headers_complete)
+            return failed(status, "connection closed inside the answer's headers");
+        if (status >= 300 && status < 400) {
+            char* location = nullptr;
+            curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+            return failed(status, "redirect (" + std::to_string(status) + ") to " +
+                                      (location ? location : "nowhere") + " not followed");
+        }
+        if (status < 200 || status >= 300)
+            return failed(status, "HTTP status " + std::to_string(status));
+
+        HttpResponse r;
+        r.ok = true;
+        r.status = status;
+        r.body = std::move(sink.body);
+        return r;
+    }
+
+private:
+    HttpOptions options_;
+};
+
+} // namespace
+
+std::unique_ptr<HttpClient> make_curl_http_client(HttpOptions options)
+{
+    return std::make_unique<CurlHttpClient>(options);
+}
+
+} // namespace trellan

@@ -1,0 +1,36 @@
+// HTTP GET for the version question, behind an interface so that the check can
+// run against a test server or a fake.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace trellan {
+
+struct HttpResponse {
+    bool ok = false;     // a 2xx answer whose body arrived in full
+    long status = 0;     // the HTTP status, 0 when no status line was read
+    std::string body;    // only filled when ok
+    std::string error;   // why the request failed, empty when ok
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    virtual HttpResponse get(const std::string& url) = 0;
+};
+
+struct HttpOptions {
+    long connect_timeout_ms = 10000;
+    long total_timeout_ms = 30000;
+    std::size_t max_body = 64 * 1024;
+};
+
+// The real client: plain HTTP/1.0 over libcurl, no proxy, no cookies, no
+// redirects. Time-outs above the defaults (or zero, which would mean "none")
+// are cut to 10 s for the connection and 30 s in all, so a request always ends.
+// Safe to use from any thread; each request has its own handle.
+std::unique_ptr<HttpClient> make_curl_http_client(HttpOptions options = {});
+
+} // namespace trellan

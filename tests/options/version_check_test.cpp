@@ -1,0 +1,184 @@
+// The version check against answers from a real HTTP server on 127.0.0.1,
+// its worker thread, and the timer rules.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <vector>
+
+#include "options/version_check.h"
+#include "support/http_test_server.h"
+
+namespace trellan {
+namespace {
+
+using namespace std::chrono_literals;
+using test::HttpTestServer;
+using test::ScriptedReply;
+
+constexpr const char* endpoint_path = "/home/download/GetversionSW.asp?nomesw=SW48213";
+
+HttpOptions short_timeouts() { return {.connect_timeout_ms = 2000, .total_timeout_ms = 3000}; }
+
+struct AnswerCase {
+    const char* name;
+    int status;
+    std::string body;
+    int conv;   // Conv_Version of the body as it stands, before any trimming
+    bool newer; // Check_Version with that answer
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class VersionAnswer : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(VersionAnswer, ParsesAndComparesWithOwnVersion)
+{
+    const AnswerCase& c = GetParam();
+    EXPECT_EQ(Conv_Version(c.body), c.conv);
+
+    HttpTestServer server(c.status >= 300 && c.status < 400
+                              ? ScriptedReply::http(c.status, c.body, "Location: /elsewhere\r\n")
+                              : ScriptedReply::http(c.status, c.body));
+    const auto http = make_curl_http_client(short_timeouts());
+    EXPECT_EQ(Check_Version(*http, server.url(endpoint_path)), c.newer);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind(std::string("GET ") + endpoint_path + " HTTP/1.0\r\n", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VersionAnswer, ::testing::Values(
+    AnswerCase{"newer_1003", 200, "VER. 1.003", 1003, true},
+    AnswerCase{"same_1002", 200, "VER. 1.002", 1002, false},
+    AnswerCase{"older_0999", 200, "VER. 0.999", 999, false},
+    AnswerCase{"unknownLowerCase", 200, "ver. 0.000", 0, false},
+    // The leading blank splits the raw text, so Check_Version must trim first.
+    AnswerCase{"unknownBetweenBlanksAndLineBreaks", 200, " \r\n VER. 0.000 \r\n", -1, false},
+    AnswerCase{"newerAfterLeadingBlank_trimmedBeforeParsing", 200, " VER. 1.003", -1, true},
+    AnswerCase{"newerWithLineBreaks", 200, "\r\nVER. 1.003\r\n", 1003, true},
+    AnswerCase{"mixedCasePrefix_stillNewer", 200, "Ver. 1.003", 1003, true},
+    AnswerCase{"noPrefixNoBlank_wholeText", 200, "1.010", 1010, true},
+    AnswerCase{"sixthCharacterIgnored", 200, "VER. 1.0035", 1003, true},
+    AnswerCase{"twoDigitMajor_notAnInteger", 200, "VER. 10.02", -1, false},
+    AnswerCase{"tooShortAfterBlank", 200, "VER. 2", -1, false},
+    AnswerCase{"secondCharacterNotChecked", 200, "VER. 1,003", 1003, true},
+    AnswerCase{"charactersCountedNotBytes", 200, "VER. 1\xE2\x82\xAC" "003", 1003, true},
+    AnswerCase{"errorPage", 200, "<html><body>Error</body></html>", -1, false},
+    AnswerCase{"empty", 200, "", -1, false},
+    AnswerCase{"notFound_bodyIgnored", 404, "VER. 9.999", 9999, false},
+    AnswerCase{"redirect_bodyIgnored", 302, "VER. 9.999", 9999, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(VersionCheck, UnreachableServerIsNotNewer)
+{
+    HttpTestServer server(ScriptedReply::silent());
+    const auto http = make_curl_http_client({.connect_timeout_ms = 500, .total_timeout_ms = 500});
+    EXPECT_FALSE(Check_Version(*http, server.url(endpoint_path)));
+}
+
+TEST(VersionCheck, LinkTextPointsAtDownloadPage)
+{
+    EXPECT_EQ(link_text("New Version"),
+              "<a href=\"http://" + std::string(maker_host) +
+                  "/Home/download/download.asp#HD48213\">New Version</a>");
+}
+
+// An answer slow enough that a second start is sure to find the first running.
+ScriptedReply slow_newer_answer() { return ScriptedReply::trickle("HTTP/1.0 200 OK\r\n\r\nVER. 1.003", 20ms); }
+
+TEST(VersionCheckWorker, RefusesSecondStartWhileRunning_thenReportsAndIsReusable)
+{
+    HttpTestServer server(slow_newer_answer());
+    const auto http = make_curl_http_client(short_timeouts());
+    VersionCheckWorker worker(*http, server.url(endpoint_path));
+
+    std::promise<bool> first;
+    std::atomic<int> second_calls = 0;
+    ASSERT_TRUE(worker.start([&](bool newer) { first.set_value(newer); }));
+    EXPECT_TRUE(worker.busy());
+    EXPECT_FALSE(worker.start([&](bool) { ++second_calls; }));
+
+    auto done = first.get_future();
+    ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(done.get());
+    EXPECT_EQ(second_calls, 0);
+    EXPECT_EQ(server.requests().size(), 1u);
+
+    // Idle again once the result is out: the next check goes through.
+    server.set_reply(ScriptedReply::http(200, "VER. 1.002"));
+    std::promise<bool> again;
+    ASSERT_TRUE(worker.start([&](bool newer) { again.set_value(newer); }));
+    auto again_done = again.get_future();
+    ASSERT_EQ(again_done.wait_for(10s), std::future_status::ready);
+    EXPECT_FALSE(again_done.get());
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST(VersionCheckWorker, ReportMayStartTheNextCheck)
+{
+    HttpTestServer server(ScriptedReply::http(200, "VER. 1.003"));
+    const auto http = make_curl_http_client(short_timeouts());
+    VersionCheckWorker worker(*http, server.url(endpoint_path));
+
+    std::promise<bool> chained;
+    std::atomic<bool> restarted = false;
+    ASSERT_TRUE(worker.start([&](bool) {
+        restarted = worker.start([&](bool newer) { chained.set_value(newer); });
+    }));
+    auto done = chained.get_future();
+    ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(restarted);
+    EXPECT_TRUE(done.get());
+}
+
+TEST(VersionCheckWorker, DestructionWaitsForTheRunningRequest_noLateCallback)
+{
+    HttpTestServer server(slow_newer_answer());
+    const auto http = make_curl_http_client(short_timeouts());
+    std::atomic<int> calls = 0;
+    {
+        VersionCheckWorker worker(*http, server.url(endpoint_path));
+        ASSERT_TRUE(worker.start([&](bool) { ++calls; }));
+        // Let the request reach the server before the worker goes away.
+        for (int i = 0; i < 500 && server.requests().empty(); ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(server.requests().size(), 1u);
+    }
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(UpdateTimer, RunsOnlyWithBothSwitches)
+{
+    EXPECT_TRUE(update_timer_wanted(true, true));
+    EXPECT_FALSE(update_timer_wanted(true, false));
+    EXPECT_FALSE(update_timer_wanted(false, true));
+    EXPECT_FALSE(update_timer_wanted(false, false));
+}
+
+TEST(UpdateTimer, FirstTickAfterAMinute_thenEveryTwoHours_restartOnlyFromStopped)
+{
+    UpdateTimerState timer;
+    EXPECT_FALSE(timer.enabled);
+    EXPECT_EQ(timer.interval_ms, 60000);
+
+    EXPECT_TRUE(set_timer_enabled(timer, true));
+    // Enabling a running timer must not restart its interval.
+    EXPECT_FALSE(set_timer_enabled(timer, true));
+    EXPECT_EQ(timer.interval_ms, 60000);
+
+    std::vector<bool> enabled_during_check;
+    update_timer_tick(timer, [&] { enabled_during_check.push_back(timer.enabled); });
+    EXPECT_EQ(enabled_during_check, std::vector<bool>{false});
+    EXPECT_TRUE(timer.enabled);
+    EXPECT_EQ(timer.interval_ms, 7200000);
+
+    // Off and on again after a tick: a full two hours, not a minute.
+    EXPECT_FALSE(set_timer_enabled(timer, false));
+    EXPECT_FALSE(timer.enabled);
+    EXPECT_TRUE(set_timer_enabled(timer, true));
+    EXPECT_EQ(timer.interval_ms, 7200000);
+}
+
+} // namespace
+} // namespace trellan

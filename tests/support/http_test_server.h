@@ -1,0 +1,202 @@
+// A small HTTP server on 127.0.0.1 for tests: it records each raw request head
+// and answers from a scripted reply, including replies that misbehave (never
+// answer, stop half-way, trickle one byte at a time, garbage).
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace trellan::test {
+
+struct ScriptedReply {
+    std::string bytes;                        // sent once the request head is read
+    bool never_answer = false;                // hold the connection open, send nothing
+    std::chrono::milliseconds byte_interval{0}; // above zero: one byte per interval
+
+    // A well-formed HTTP/1.0 answer. Without Content-Length the body ends
+    // when the server closes the connection.
+    static ScriptedReply http(int status, std::string_view body, std::string_view extra_headers = {},
+                              bool content_length = true)
+    {
+        std::string head = "HTTP/1.0 " + std::to_string(status) + " Scripted\r\n";
+        head += "Content-Type: text/plain\r\n";
+        if (content_length)
+            head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        head += extra_headers;
+        head += "\r\n";
+        return {head + std::string(body)};
+    }
+    static ScriptedReply redirect(int status, std::string_view location)
+    {
+        return http(status, "moved", "Location: " + std::string(location) + "\r\n");
+    }
+    static ScriptedReply raw(std::string bytes) { return {std::move(bytes)}; }
+    static ScriptedReply silent()
+    {
+        ScriptedReply r;
+        r.never_answer = true;
+        return r;
+    }
+    static ScriptedReply trickle(std::string bytes, std::chrono::milliseconds interval)
+    {
+        ScriptedReply r{std::move(bytes)};
+        r.byte_interval = interval;
+        return r;
+    }
+};
+
+class HttpTestServer {
+public:
+    explicit HttpTestServer(ScriptedReply reply = ScriptedReply::http(200, "OK"))
+        : reply_(std::move(reply))
+    {
+        listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listen_fd_ < 0)
+            throw std::runtime_error("socket failed");
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        socklen_t len = sizeof addr;
+        if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(listen_fd_, 8) != 0 ||
+            ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            ::close(listen_fd_);
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        }
+        port_ = ntohs(addr.sin_port);
+        if (::pipe2(wake_, O_CLOEXEC) != 0) {
+            ::close(listen_fd_);
+            throw std::runtime_error("pipe failed");
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+
+    ~HttpTestServer()
+    {
+        // The byte stays unread, so every later poll sees the stop at once.
+        [[maybe_unused]] const auto n = ::write(wake_[1], "x", 1);
+        thread_.join();
+        ::close(listen_fd_);
+        ::close(wake_[0]);
+        ::close(wake_[1]);
+    }
+
+    HttpTestServer(const HttpTestServer&) = delete;
+    HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+    void set_reply(ScriptedReply reply)
+    {
+        std::lock_guard lock(mutex_);
+        reply_ = std::move(reply);
+    }
+
+    std::uint16_t port() const { return port_; }
+
+    // "http://127.0.0.1:<port>" followed by `path_and_query` ("/a?b=c").
+    std::string url(std::string_view path_and_query = "/") const
+    {
+        return "http://127.0.0.1:" + std::to_string(port_) + std::string(path_and_query);
+    }
+
+    // The raw head (request line and headers) of each connection, in order.
+    std::vector<std::string> requests() const
+    {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+private:
+    // Waits for `fd` to become readable; false when the server stops first or
+    // `timeout_ms` passes (-1: no limit).
+    bool wait_readable(int fd, int timeout_ms) const
+    {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        const int n = ::poll(fds, 2, timeout_ms);
+        return n > 0 && (fds[1].revents & POLLIN) == 0 && fds[0].revents != 0;
+    }
+
+    bool stopping() const
+    {
+        pollfd fd{wake_[0], POLLIN, 0};
+        return ::poll(&fd, 1, 0) > 0;
+    }
+
+    void run()
+    {
+        while (wait_readable(listen_fd_, -1)) {
+            const int conn = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (conn < 0)
+                continue;
+            serve(conn);
+            ::close(conn);
+        }
+    }
+
+    void serve(int conn)
+    {
+        std::string head;
+        char buf[4096];
+        while (head.find("\r\n\r\n") == std::string::npos && wait_readable(conn, 5000)) {
+            const auto n = ::recv(conn, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            head.append(buf, static_cast<std::size_t>(n));
+        }
+        ScriptedReply reply;
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(head);
+            reply = reply_;
+        }
+        if (reply.never_answer) {
+            // Until the client gives up (end of file) or the server stops.
+            while (wait_readable(conn, -1) && ::recv(conn, buf, sizeof buf, 0) > 0) {
+            }
+            return;
+        }
+        if (reply.byte_interval.count() > 0) {
+            for (char c : reply.bytes) {
+                if (::send(conn, &c, 1, MSG_NOSIGNAL) != 1 || stopping())
+                    return;
+                pollfd fd{wake_[0], POLLIN, 0};
+                if (::poll(&fd, 1, static_cast<int>(reply.byte_interval.count())) > 0)
+                    return;
+            }
+        } else {
+            std::size_t sent = 0;
+            while (sent < reply.bytes.size()) {
+                const auto n = ::send(conn, reply.bytes.data() + sent, reply.bytes.size() - sent,
+                                      MSG_NOSIGNAL);
+                if (n <= 0)
+                    return; // the client hung up, as it may for a body too large
+                sent += static_cast<std::size_t>(n);
+            }
+        }
+        ::shutdown(conn, SHUT_WR);
+    }
+
+    int listen_fd_ = -1;
+    int wake_[2] = {-1, -1};
+    std::uint16_t port_ = 0;
+    mutable std::mutex mutex_;
+    ScriptedReply reply_;
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
+
+} // namespace trellan::test
