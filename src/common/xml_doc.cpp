@@ -8,6 +8,7 @@
 #include <libxml/xmlsave.h>
 
 #include "common/atomic_file.h"
+#include "common/text.h"
 
 namespace trellan {
 namespace {
@@ -133,14 +134,34 @@ XmlElement XmlDocument::first_element() const
 
 namespace {
 
+bool is_xml_char(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// A byte that is not UTF-8, or a character XML cannot hold (most control
+// characters), would make the whole saved document unreadable; such a
+// character is written as U+FFFD instead.
+std::string xml_text(const std::string& text)
+{
+    std::u32string chars = to_u32(text);
+    for (char32_t& c : chars)
+        if (!is_xml_char(c))
+            c = 0xFFFD;
+    return to_utf8(chars);
+}
+
 void build(xmlDocPtr doc, xmlNodePtr parent, const XmlNodeOut& node)
 {
     const auto* name = reinterpret_cast<const xmlChar*>(node.name.c_str());
     if (node.children.empty()) {
         xmlNodePtr el = xmlNewDocNode(doc, nullptr, name, nullptr);
-        if (!node.text.empty())
-            xmlAddChild(el, xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(node.text.data()),
-                                             static_cast<int>(node.text.size())));
+        if (!node.text.empty()) {
+            const std::string text = xml_text(node.text);
+            xmlAddChild(el, xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(text.data()),
+                                             static_cast<int>(text.size())));
+        }
         xmlAddChild(parent, el);
         return;
     }

@@ -5,9 +5,18 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace trellan {
+
+// Values the context falls back to when the settings file has none.
+inline constexpr std::string_view default_last_ip = "192.168.2.205";
+inline constexpr std::string_view default_lang_name = "English";
+
+// The separator between a folder and a name inside it.
+inline constexpr char path_separator =
+    static_cast<char>(std::filesystem::path::preferred_separator);
 
 struct AppContext {
     // Folders beside the program.
@@ -26,8 +35,8 @@ struct AppContext {
     std::string SW_Desc;
 
     // Persisted in the settings file.
-    std::string Last_IP = "192.168.2.205";
-    std::string Lang_Name = "English";
+    std::string Last_IP{default_last_ip};
+    std::string Lang_Name{default_lang_name};
     bool En_Internet = false;
     bool En_Update = false;
 

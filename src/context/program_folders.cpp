@@ -1,0 +1,29 @@
+// Start-up placement of the program's folders.
+#include "context/program_folders.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace trellan {
+
+void set_program_folders(AppContext& ctx, const std::string& dir_app)
+{
+    std::string dir = dir_app;
+    // Keep a lone "/" so the folders still land in the root, not the working folder.
+    while (dir.size() > 1 && dir.back() == path_separator)
+        dir.pop_back();
+
+    ctx.Dir_App = dir;
+    ctx.Dir_Master = join_path(dir, "MASTER");
+    ctx.Dir_Projects = join_path(dir, "PROJECTS");
+    ctx.Dir_Language = join_path(dir, "LANGUAGE");
+
+    for (const std::string* folder : {&ctx.Dir_Master, &ctx.Dir_Projects, &ctx.Dir_Language}) {
+        std::error_code ignored;
+        std::filesystem::create_directory(*folder, ignored);
+    }
+
+    ctx.Proj_Name.clear();
+}
+
+} // namespace trellan

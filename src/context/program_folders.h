@@ -1,0 +1,16 @@
+// The folders beside the program: where they are and making sure they exist.
+#pragma once
+
+#include <string>
+
+#include "context/app_context.h"
+
+namespace trellan {
+
+// Fixes Dir_App (`dir_app` without a trailing separator) and the MASTER,
+// PROJECTS and LANGUAGE folders beside it, creating each missing one (one
+// level; a folder that cannot be made shows up later, when something is
+// written into it). No configuration name is remembered yet: Proj_Name empty.
+void set_program_folders(AppContext& ctx, const std::string& dir_app);
+
+} // namespace trellan

@@ -1,0 +1,138 @@
+// Configuration folders under PROJECTS.
+#include "projects/project_folders.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "common/text.h"
+
+namespace trellan {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether `name` inside `projects` is a configuration: a folder, or a symbolic
+// link to a folder that lies inside `projects` (a link leading elsewhere would
+// let the program write outside its own tree).
+bool is_configuration_folder(const fs::path& projects, const std::string& name)
+{
+    std::error_code ec;
+    const fs::path entry = projects / name;
+    const fs::file_status status = fs::symlink_status(entry, ec);
+    if (ec)
+        return false;
+    if (fs::is_directory(status))
+        return true;
+    if (!fs::is_symlink(status))
+        return false;
+
+    const fs::path target = fs::canonical(entry, ec);
+    if (ec || !fs::is_directory(target, ec))
+        return false;
+    const fs::path base = fs::canonical(projects, ec);
+    if (ec)
+        return false;
+    const fs::path inside = target.lexically_relative(base);
+    return !inside.empty() && inside != "." && *inside.begin() != "..";
+}
+
+} // namespace
+
+bool is_plain_folder_name(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+NewProjectError create_new_project(AppContext& ctx, const std::string& name)
+{
+    if (name.empty())
+        return NewProjectError::empty;
+    // Checked before the file system is asked anything: "." and ".." always
+    // exist, and "a/b" could exist somewhere else entirely.
+    if (!is_plain_folder_name(name))
+        return NewProjectError::cannot_create;
+
+    const fs::path folder = fs::path(ctx.Dir_Projects) / name;
+    std::error_code ec;
+    // A dangling link or a plain file of that name blocks the name just as a folder does.
+    if (fs::exists(fs::symlink_status(folder, ec)))
+        return NewProjectError::exists;
+    if (!fs::create_directory(folder, ec) || ec)
+        return NewProjectError::cannot_create;
+
+    // The image is written into bin later; if it cannot be made now, that
+    // write fails and says so.
+    fs::create_directories(folder / bin_folder_name, ec);
+
+    ctx.Proj_Name = name;
+    ctx.Proj_Dir = join_path(ctx.Dir_Projects, name);
+    Set_Files(ctx);
+    return NewProjectError::none;
+}
+
+void Set_Files(AppContext& ctx)
+{
+    ctx.File_ParGen = ctx.Proj_Dir + path_separator + std::string(par_gen_file_name);
+}
+
+std::vector<std::string> Load_Existing_Configuration(const std::string& dir_projects)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    // A listing that breaks off part-way keeps what it found so far.
+    for (fs::directory_iterator it(dir_projects, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.empty() && name.front() != '.' && is_configuration_folder(dir_projects, name))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return less_ignore_case(a, b); });
+    return names;
+}
+
+int Search_Open_Conf(const std::vector<std::string>& sl, std::string_view snc)
+{
+    for (std::size_t i = 0; i < sl.size(); ++i)
+        if (equals_ignore_ascii_case(sl[i], snc))
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string current_project_name(const AppContext& ctx)
+{
+    const std::string prefix = ctx.Dir_Projects + path_separator;
+    if (ctx.Proj_Dir.size() <= prefix.size() || ctx.Proj_Dir.compare(0, prefix.size(), prefix) != 0)
+        return {};
+    return ctx.Proj_Dir.substr(prefix.size());
+}
+
+int preselect_index(const std::vector<std::string>& sl, const AppContext& ctx)
+{
+    const int found = Search_Open_Conf(sl, current_project_name(ctx));
+    if (found != -1)
+        return found;
+    return sl.empty() ? -1 : 0;
+}
+
+void Open_Project(AppContext& ctx, const std::string& name_conf)
+{
+    ctx.Proj_Name = name_conf;
+    ctx.Proj_Dir =
+        is_plain_folder_name(name_conf) ? join_path(ctx.Dir_Projects, name_conf) : std::string();
+    Set_Files(ctx);
+}
+
+bool reopen_last_project(AppContext& ctx)
+{
+    if (is_plain_folder_name(ctx.Proj_Name) &&
+        is_configuration_folder(ctx.Dir_Projects, ctx.Proj_Name)) {
+        ctx.Proj_Dir = join_path(ctx.Dir_Projects, ctx.Proj_Name);
+        return true;
+    }
+    ctx.Proj_Dir.clear();
+    return false;
+}
+
+} // namespace trellan

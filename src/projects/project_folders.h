@@ -1,0 +1,70 @@
+// Configurations: named folders under PROJECTS. Creating, listing, finding
+// and opening them, and the file paths of the open one. The dialogs that
+// drive these show the outcomes; nothing here talks to the user.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "context/app_context.h"
+
+namespace trellan {
+
+inline constexpr std::string_view par_gen_file_name = "ParGen.xml";
+inline constexpr std::string_view bin_folder_name = "bin";
+
+// Whether `name` can only ever name a folder directly inside its parent: not
+// empty, no "/" or "\" (nor a NUL, which would cut the name short), and not
+// "." or "..". Anything else could create or open a folder outside PROJECTS.
+bool is_plain_folder_name(std::string_view name);
+
+// Outcome of naming a new configuration; each failure has its own message
+// in the string table.
+enum class NewProjectError {
+    none,
+    empty,        // string 32: nothing typed
+    exists,       // string 31: something of that name is already in PROJECTS
+    cannot_create // string 30: the folder cannot be made (or the name is not plain)
+};
+
+// Creates PROJECTS/`name` and its bin folder and makes it the open
+// configuration (Proj_Name, Proj_Dir, File_ParGen). `name` is taken exactly as
+// typed. On any failure the context is left as it was.
+NewProjectError create_new_project(AppContext& ctx, const std::string& name);
+
+// File_ParGen := Proj_Dir + separator + "ParGen.xml" (a bare name behind a
+// separator while no configuration is open; it is not used then).
+void Set_Files(AppContext& ctx);
+
+// The configurations in `dir_projects`: its sub-folders, without hidden ones
+// (names beginning with "."). A symbolic link counts only when it leads to a
+// folder inside `dir_projects`. Sorted by name without regard to case, so the
+// order does not depend on the file system. A folder that cannot be listed
+// gives an empty list.
+std::vector<std::string> Load_Existing_Configuration(const std::string& dir_projects);
+
+// Index of the first entry of `sl` equal to `snc` when the letters a to z are
+// compared without regard to case (every other character exactly), or -1.
+int Search_Open_Conf(const std::vector<std::string>& sl, std::string_view snc);
+
+// The open configuration's name as its folder path shows it: Proj_Dir without
+// the leading Dir_Projects and separator; empty when none is open.
+std::string current_project_name(const AppContext& ctx);
+
+// The entry the open dialog selects when shown: the open configuration if it
+// is listed, else the first entry, else -1 for an empty list.
+int preselect_index(const std::vector<std::string>& sl, const AppContext& ctx);
+
+// Makes `name_conf`, chosen in the open dialog, the open configuration. An
+// empty name, or one that is not plain, leaves no configuration open. The
+// folder's existence is not checked again.
+void Open_Project(AppContext& ctx, const std::string& name_conf);
+
+// Reopens the configuration named in the settings at start: when Proj_Name is
+// a plain name of a configuration folder in PROJECTS, Proj_Dir is set and the
+// result is true. Otherwise Proj_Dir is empty and Proj_Name stays, so that it
+// is written back and reopens once the folder is there again.
+bool reopen_last_project(AppContext& ctx);
+
+} // namespace trellan

@@ -1,0 +1,272 @@
+// Configuration folders: creating, listing, finding, opening and reopening
+// them in a real PROJECTS folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "context/program_folders.h"
+#include "projects/project_folders.h"
+#include "support/temp_dir.h"
+
+namespace trellan {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using Names = std::vector<std::string>;
+
+class Projects : public ::testing::Test {
+public:
+    Projects()
+    {
+        fs::create_directory(app());
+        set_program_folders(ctx, app().string());
+    }
+
+    fs::path app() const { return tmp / "app"; }
+    fs::path projects() const { return ctx.Dir_Projects; }
+    std::string in_projects(const std::string& name) const { return ctx.Dir_Projects + "/" + name; }
+
+protected:
+    // Every path below the temporary folder, to show that nothing appeared.
+    std::set<std::string> tree() const
+    {
+        std::set<std::string> paths;
+        for (const auto& e : fs::recursive_directory_iterator(tmp.path()))
+            paths.insert(e.path().string());
+        return paths;
+    }
+
+    TempDir tmp;
+    AppContext ctx;
+};
+
+struct NewCase {
+    const char* fault;
+    std::function<void(const Projects&)> setup;
+    std::string name;
+    NewProjectError want;
+};
+
+class NewProject : public Projects {};
+
+TEST_F(NewProject, failures_inTheirOrder_leaveTheContextAlone)
+{
+    const NewCase cases[] = {
+        {"emptyName_isCheckedFirst", [](const Projects& p) { fs::remove(p.projects()); }, "",
+         NewProjectError::empty},
+        {"folderMadeOutsideTheProgram_exists",
+         [](const Projects& p) { fs::create_directory(p.projects() / "Plant B"); }, "Plant B",
+         NewProjectError::exists},
+        {"plainFileOfThatName_exists",
+         [](const Projects& p) { test::write_file(p.projects() / "notes", "x"); }, "notes",
+         NewProjectError::exists},
+        {"danglingLinkOfThatName_exists",
+         [](const Projects& p) { fs::create_symlink("nowhere", p.projects() / "link"); }, "link",
+         NewProjectError::exists},
+        {"missingProjectsFolder_isNotCreated_cannotCreate",
+         [](const Projects& p) { fs::remove(p.projects()); }, "Plant C",
+         NewProjectError::cannot_create},
+        {"nameTooLongForTheFileSystem_cannotCreate", [](const Projects&) {}, std::string(300, 'x'),
+         NewProjectError::cannot_create},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        fs::remove_all(projects());
+        fs::create_directory(projects());
+        c.setup(*this);
+        const auto before = tree();
+        ctx.Proj_Name = "Before";
+        ctx.Proj_Dir = in_projects("Before");
+        ctx.File_ParGen = "before.xml";
+
+        EXPECT_EQ(create_new_project(ctx, c.name), c.want);
+        EXPECT_EQ(tree(), before);
+        EXPECT_EQ(ctx.Proj_Name, "Before");
+        EXPECT_EQ(ctx.Proj_Dir, in_projects("Before"));
+        EXPECT_EQ(ctx.File_ParGen, "before.xml");
+    }
+}
+
+TEST_F(NewProject, namesThatLeaveProjects_areRefusedAndCreateNothing)
+{
+    // With "a" present, "a/b" would be an ordinary one-level creation.
+    fs::create_directory(projects() / "a");
+    const auto before = tree();
+    const Names unsafe{"../escape",
+                       "a/b",
+                       "/abs",
+                       "..\\escape",
+                       "a\\b",
+                       ".",
+                       "..",
+                       "x/../../escape",
+                       std::string("ok\0/../../escape", 16)};
+    for (const std::string& name : unsafe) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(is_plain_folder_name(name));
+        EXPECT_EQ(create_new_project(ctx, name), NewProjectError::cannot_create);
+        EXPECT_EQ(tree(), before);
+        EXPECT_EQ(ctx.Proj_Dir, "");
+    }
+    for (const std::string name : {"Plant A", "...", ".hidden", "a..b", " "})
+        EXPECT_TRUE(is_plain_folder_name(name)) << name;
+}
+
+TEST_F(NewProject, plantA_createsItsFoldersAndBecomesTheOpenOne)
+{
+    ASSERT_EQ(create_new_project(ctx, "Plant A"), NewProjectError::none);
+
+    EXPECT_TRUE(fs::is_directory(projects() / "Plant A"));
+    EXPECT_TRUE(fs::is_directory(projects() / "Plant A" / "bin"));
+    EXPECT_TRUE(fs::is_empty(projects() / "Plant A" / "bin"));
+    EXPECT_EQ(ctx.Proj_Name, "Plant A");
+    EXPECT_EQ(ctx.Proj_Dir, in_projects("Plant A"));
+    EXPECT_EQ(ctx.File_ParGen, in_projects("Plant A/ParGen.xml"));
+    EXPECT_TRUE(ctx.project_open());
+
+    EXPECT_EQ(create_new_project(ctx, "Plant A"), NewProjectError::exists);
+}
+
+TEST_F(NewProject, nameIsTakenExactlyAsTyped)
+{
+    ASSERT_EQ(create_new_project(ctx, " Plant A "), NewProjectError::none);
+    EXPECT_TRUE(fs::is_directory(projects() / " Plant A "));
+    EXPECT_EQ(ctx.Proj_Name, " Plant A ");
+}
+
+TEST_F(Projects, listing_keepsOnlyVisibleFolders_sortedWithoutRegardToCase)
+{
+    for (const char* dir : {"beta", "Alpha", "alpha2", "Gamma", ".hidden", "Ärger", "Zulu"})
+        fs::create_directory(projects() / dir);
+    test::write_file(projects() / "notes.txt", "x");
+    test::write_file(projects() / "aaa", "a plain file sorts first but is no configuration");
+    fs::create_directory(projects() / "beta" / "nested");
+
+    EXPECT_EQ(Load_Existing_Configuration(ctx.Dir_Projects),
+              (Names{"Alpha", "alpha2", "beta", "Gamma", "Zulu", "Ärger"}));
+}
+
+TEST_F(Projects, listing_keepsOnlyLinksThatStayInsideProjects)
+{
+    fs::create_directory(projects() / "Alpha");
+    test::write_file(projects() / "file", "x");
+    fs::create_directory_symlink("Alpha", projects() / "InsideLink");
+    fs::create_directory_symlink("../PROJECTS/Alpha", projects() / "RoundaboutLink");
+    fs::create_directory_symlink(app() / "MASTER", projects() / "OutsideLink");
+    fs::create_directory_symlink(".", projects() / "SelfLink");
+    fs::create_directory_symlink("missing", projects() / "DanglingLink");
+    fs::create_symlink("file", projects() / "FileLink");
+
+    EXPECT_EQ(Load_Existing_Configuration(ctx.Dir_Projects),
+              (Names{"Alpha", "InsideLink", "RoundaboutLink"}));
+}
+
+TEST_F(Projects, listing_ofFolderThatCannotBeRead_isEmpty)
+{
+    fs::create_directory(projects() / "Alpha");
+    EXPECT_EQ(Load_Existing_Configuration((app() / "missing").string()), Names{});
+    EXPECT_EQ(Load_Existing_Configuration((projects() / "Alpha").string()), Names{});
+
+    // The child may run as "nobody": it must be able to reach PROJECTS.
+    ::chmod(tmp.path().c_str(), 0755);
+    ::chmod(app().c_str(), 0755);
+    ASSERT_TRUE(test::run_unprivileged(
+        [this] { return Load_Existing_Configuration(ctx.Dir_Projects) == Names{"Alpha"}; }));
+    ::chmod(projects().c_str(), 0);
+    EXPECT_TRUE(test::run_unprivileged(
+        [this] { return Load_Existing_Configuration(ctx.Dir_Projects).empty(); }));
+    ::chmod(projects().c_str(), 0755);
+}
+
+TEST(SearchOpenConf, onlyLettersAtoZ_ignoreCase)
+{
+    const Names sl{"Alpha", "plant a", "Plant A", "Ärger", "[x]"};
+    const struct {
+        const char* snc;
+        int want;
+    } cases[] = {
+        {"PLANT A", 1},                               // first of the entries that match wins
+        {"Plant A", 1}, {"alpha", 0},  {"ärger", -1}, // only a to z fold
+        {"Ärger", 3},   {"{X}", -1}, // '[' and '{' differ by the case bit but are no letters
+        {"[X]", 4},     {"Plant", -1}, {"Plant A ", -1}, {"", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Search_Open_Conf(sl, c.snc), c.want) << c.snc;
+    EXPECT_EQ(Search_Open_Conf({}, "Alpha"), -1);
+}
+
+TEST_F(Projects, preselection_openProjectElseFirstElseNone)
+{
+    const struct {
+        const char* fault;
+        Names sl;
+        std::string open; // name under PROJECTS, or empty for none open
+        int want;
+    } cases[] = {
+        {"openProject_isSelected", {"Alpha", "Plant A"}, "Plant A", 1},
+        {"caseOfFolderDiffersFromName_stillSelected", {"Alpha", "Plant A"}, "PLANT A", 1},
+        {"noneOpen_selectsFirst", {"Alpha", "Plant A"}, "", 0},
+        {"openProjectNotListed_selectsFirst", {"Alpha", "Beta"}, "Plant A", 0},
+        {"emptyList_selectsNothing", {}, "Plant A", -1},
+        {"emptyListNoneOpen_selectsNothing", {}, "", -1},
+    };
+    for (const auto& c : cases) {
+        ctx.Proj_Dir = c.open.empty() ? "" : in_projects(c.open);
+        EXPECT_EQ(current_project_name(ctx), c.open) << c.fault;
+        EXPECT_EQ(preselect_index(c.sl, ctx), c.want) << c.fault;
+    }
+}
+
+TEST_F(Projects, openProject_setsFolderAndFiles_onlyForAPlainName)
+{
+    const struct {
+        std::string name;
+        std::string want_dir;
+    } cases[] = {
+        {"Plant A", in_projects("Plant A")},
+        {"", ""},
+        {"../MASTER", ""},
+        {"..", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open_Project(ctx, c.name);
+        EXPECT_EQ(ctx.Proj_Name, c.name);
+        EXPECT_EQ(ctx.Proj_Dir, c.want_dir);
+        EXPECT_EQ(ctx.File_ParGen, c.want_dir + "/ParGen.xml");
+    }
+    EXPECT_FALSE(fs::exists(projects() / "Plant A")) << "opening creates nothing";
+}
+
+TEST_F(Projects, reopenAtStart_onlyAnExistingFolderInsideProjects)
+{
+    fs::create_directory(projects() / "Plant A");
+    test::write_file(projects() / "file", "x");
+    fs::create_directory_symlink("Plant A", projects() / "InsideLink");
+    fs::create_directory_symlink(app() / "MASTER", projects() / "OutsideLink");
+    const struct {
+        std::string name;
+        bool want;
+    } cases[] = {
+        {"Plant A", true},    {"InsideLink", true}, {"Gone", false},
+        {"plant a", false},   {"", false},          {"file", false},
+        {"../MASTER", false}, {"..", false},        {"OutsideLink", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx.Proj_Name = c.name;
+        ctx.Proj_Dir = "stale";
+        EXPECT_EQ(reopen_last_project(ctx), c.want);
+        EXPECT_EQ(ctx.Proj_Dir, c.want ? in_projects(c.name) : "");
+        EXPECT_EQ(ctx.Proj_Name, c.name) << "kept to be written back on close";
+    }
+}
+
+} // namespace
+} // namespace trellan
