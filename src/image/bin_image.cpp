@@ -216,7 +216,8 @@ Status BinImageBuilder::Save_Bin(const std::string& proj_dir) const
 {
     const std::string path = (std::filesystem::path(proj_dir) / "bin" / "bank.bin").string();
     if (!built_)
-        return Status::failure("Cannot write \"" + path + "\": no configuration image has been built");
+        return Status::failure("Cannot write \"" + path +
+                               "\": no configuration image has been built");
     const std::string_view bytes(reinterpret_cast<const char*>(image_.data()), image_.size());
     return save_file_atomic(path, bytes);
 }

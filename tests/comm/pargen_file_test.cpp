@@ -49,8 +49,9 @@ const ReadCase read_cases[] = {
      par_gen("<Ethernet_IP1> 10</Ethernet_IP1><Ethernet_IP2>0x0A</Ethernet_IP2>"
              "<Ethernet_IP3>abc</Ethernet_IP3><Ethernet_IP4>300 </Ethernet_IP4>"),
      0, false, {" 10", "0x0A", "abc", "300 "}, def_gat},
-    {"emptyElement_isEmptyTextNotDefault", par_gen("<Ethernet_IP1/><Ethernet_GAT4></Ethernet_GAT4>"),
-     0, false, {"", "168", "0", "5"}, {"192", "168", "0", ""}},
+    {"emptyElement_isEmptyTextNotDefault",
+     par_gen("<Ethernet_IP1/><Ethernet_GAT4></Ethernet_GAT4>"), 0, false,
+     {"", "168", "0", "5"}, {"192", "168", "0", ""}},
     {"elementWithMarkup_takesDefault", par_gen("<Ethernet_IP1><b>7</b></Ethernet_IP1>"), 0, false,
      def_ip, def_gat},
     {"cdataText_isRead", par_gen("<Ethernet_IP1><![CDATA[<7>]]></Ethernet_IP1>"), 0, false,

@@ -200,7 +200,8 @@ const EdgeCase edge_cases[] = {
     {"gatewayFallbackWhenEnabled_is192_168_0_1",
      pargen_with({{"Ethernet_GAT1", "x"}, {"Ethernet_GAT4", std::nullopt}}),
      {{48, 192}, {49, 20}, {50, 30}, {51, 1}}},
-    {"declarationFirst_allFallbacks", "<?xml version=\"1.0\"?>" + pargen_with({{"wMBus_Mode", "1"}}),
+    {"declarationFirst_allFallbacks",
+     "<?xml version=\"1.0\"?>" + pargen_with({{"wMBus_Mode", "1"}}),
      all_fallbacks},
     {"commentFirst_allFallbacks", "<!--x-->" + pargen_with({{"Ethernet_IP1", "1"}}), all_fallbacks},
     {"otherRootName_stillRead",
@@ -232,7 +233,9 @@ TEST(BinImageBuilder, SecondBuildKeepsNothingOfTheFirst)
 {
     Project with_gateway;
     test::write_file(with_gateway.pargen(),
-                     pargen_with({{"wMBus_Mode", "4"}, {"Ethernet_IP1", "10"}, {"Ethernet_SM4", "128"}}));
+                     pargen_with({{"wMBus_Mode", "4"},
+                                  {"Ethernet_IP1", "10"},
+                                  {"Ethernet_SM4", "128"}}));
     Project without_file;
 
     BinImageBuilder fresh_none, fresh_gateway;
