@@ -25,19 +25,19 @@ constexpr std::size_t icmp_header_bytes = 8;
 // The largest payload an IPv4 datagram can carry behind the ICMP header.
 constexpr std::size_t max_data_bytes = 65535 - 20 - icmp_header_bytes;
 
-std::string errno_text(int error) { return std::strerror(error); }
+std::string errno_text(int error) {
+    return std::strerror(error);
+}
 
 class Socket {
 public:
     explicit Socket(int fd = -1) : fd_(fd) {}
-    ~Socket()
-    {
+    ~Socket() {
         if (fd_ >= 0)
             ::close(fd_);
     }
     Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Socket& operator=(Socket&& other) noexcept
-    {
+    Socket& operator=(Socket&& other) noexcept {
         if (this != &other) {
             if (fd_ >= 0)
                 ::close(fd_);
@@ -61,8 +61,7 @@ struct OpenSocket {
 };
 
 // Both kinds in one place so that a failure can name why each was refused.
-bool open_icmp_socket(IcmpSocketKind kind, OpenSocket& out, std::string& error)
-{
+bool open_icmp_socket(IcmpSocketKind kind, OpenSocket& out, std::string& error) {
     std::string why;
     if (kind != IcmpSocketKind::raw) {
         const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
@@ -91,8 +90,7 @@ bool open_icmp_socket(IcmpSocketKind kind, OpenSocket& out, std::string& error)
     return false;
 }
 
-bool resolve_ipv4(const std::string& host, in_addr& out, std::string& error)
-{
+bool resolve_ipv4(const std::string& host, in_addr& out, std::string& error) {
     if (host.find('\0') != std::string::npos) {
         error = "Invalid host name";
         return false;
@@ -113,8 +111,7 @@ bool resolve_ipv4(const std::string& host, in_addr& out, std::string& error)
     return true;
 }
 
-std::uint16_t internet_checksum(const std::vector<std::uint8_t>& bytes)
-{
+std::uint16_t internet_checksum(const std::vector<std::uint8_t>& bytes) {
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
         sum += static_cast<std::uint32_t>(bytes[i] << 8 | bytes[i + 1]);
@@ -125,21 +122,18 @@ std::uint16_t internet_checksum(const std::vector<std::uint8_t>& bytes)
     return static_cast<std::uint16_t>(~sum);
 }
 
-void put_u16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value)
-{
+void put_u16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value) {
     bytes[at] = static_cast<std::uint8_t>(value >> 8);
     bytes[at + 1] = static_cast<std::uint8_t>(value & 0xff);
 }
 
-std::uint16_t get_u16(const std::uint8_t* bytes)
-{
+std::uint16_t get_u16(const std::uint8_t* bytes) {
     return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 
 class IcmpEchoClient final : public EchoClient {
 public:
-    explicit IcmpEchoClient(IcmpSocketKind kind) : kind_(kind)
-    {
+    explicit IcmpEchoClient(IcmpSocketKind kind) : kind_(kind) {
         // Raw sockets share all echo replies of the host, so our identifier
         // must differ from other pingers'; a random start keeps it so.
         std::random_device random;
@@ -148,8 +142,7 @@ public:
     }
 
     EchoReply echo(const std::string& host, std::string_view data,
-                   std::uint32_t timeout_ms) override
-    {
+                   std::uint32_t timeout_ms) override {
         EchoReply result;
         result.kind = EchoReply::Kind::error;
         if (data.size() > max_data_bytes) {
@@ -194,8 +187,7 @@ private:
     // late reply to an earlier request, a reply from another address) is
     // passed over and the wait goes on.
     EchoReply wait_for_reply(const OpenSocket& sock, in_addr target, std::uint16_t sequence,
-                             std::uint32_t timeout_ms) const
-    {
+                             std::uint32_t timeout_ms) const {
         using namespace std::chrono;
         const auto deadline = steady_clock::now() + milliseconds(timeout_ms);
         std::vector<std::uint8_t> buffer(65536);
@@ -242,8 +234,7 @@ private:
     }
 
     bool is_our_reply(const std::uint8_t* packet, std::size_t size, bool raw,
-                      std::uint16_t sequence, std::size_t& data_bytes) const
-    {
+                      std::uint16_t sequence, std::size_t& data_bytes) const {
         if (raw) {
             // A raw socket hands over the IP header too.
             if (size < 20 || (packet[0] >> 4) != 4)
@@ -274,8 +265,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<EchoClient> make_icmp_echo_client(IcmpSocketKind kind)
-{
+std::unique_ptr<EchoClient> make_icmp_echo_client(IcmpSocketKind kind) {
     return std::make_unique<IcmpEchoClient>(kind);
 }
 

@@ -5,9 +5,9 @@
 #include <csignal>
 #include <mutex>
 #include <spawn.h>
-#include <system_error>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -15,8 +15,7 @@ extern char** environ;
 
 namespace trellan {
 
-std::vector<std::string> split_command_line(std::string_view text)
-{
+std::vector<std::string> split_command_line(std::string_view text) {
     std::vector<std::string> args;
     std::string current;
     bool in_argument = false; // something, possibly just a quote, was seen
@@ -48,8 +47,7 @@ namespace {
 std::mutex unreaped_mutex;
 std::vector<pid_t> unreaped;
 
-void collect_unreaped()
-{
+void collect_unreaped() {
     const std::lock_guard lock(unreaped_mutex);
     std::erase_if(unreaped, [](pid_t pid) {
         const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
@@ -61,8 +59,7 @@ void collect_unreaped()
 // still be collected or it lingers as a zombie for the rest of our run. A
 // blocking waitpid on its own pid cannot take another child's status, and
 // the pid stays ours until that call returns, so there is no reuse race.
-void reap_in_background(pid_t pid)
-{
+void reap_in_background(pid_t pid) {
     try {
         std::thread([pid] {
             while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -75,8 +72,7 @@ void reap_in_background(pid_t pid)
 }
 
 // Whether the child has ended; its status is collected when it has.
-bool child_ended(pid_t pid)
-{
+bool child_ended(pid_t pid) {
     for (;;) {
         const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
         if (r == pid)
@@ -92,13 +88,11 @@ bool child_ended(pid_t pid)
 
 class SpawnSetup {
 public:
-    SpawnSetup()
-    {
+    SpawnSetup() {
         ::posix_spawn_file_actions_init(&actions_);
         ::posix_spawnattr_init(&attr_);
     }
-    ~SpawnSetup()
-    {
+    ~SpawnSetup() {
         ::posix_spawnattr_destroy(&attr_);
         ::posix_spawn_file_actions_destroy(&actions_);
     }
@@ -113,8 +107,7 @@ public:
 
 LaunchOutcome start_program_and_wait(const std::string& program, const std::string& parameter,
                                      Clock& clock, std::uint32_t timeout_ms,
-                                     std::uint32_t poll_ms)
-{
+                                     std::uint32_t poll_ms) {
     collect_unreaped();
 
     std::vector<std::string> args = split_command_line(parameter);
@@ -144,8 +137,8 @@ LaunchOutcome start_program_and_wait(const std::string& program, const std::stri
     pid_t pid = -1;
     // glibc's posix_spawn waits until the exec has happened and returns its
     // error, so a missing or non-executable file shows up here.
-    if (::posix_spawn(&pid, program.c_str(), &setup.actions_, &setup.attr_, argv.data(),
-                      environ) != 0)
+    if (::posix_spawn(&pid, program.c_str(), &setup.actions_, &setup.attr_, argv.data(), environ) !=
+        0)
         return LaunchOutcome::failed_to_start;
 
     const std::uint32_t t0 = clock.tick_ms();

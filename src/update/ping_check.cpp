@@ -10,8 +10,7 @@ enum class PingState { none, data, no_data };
 } // namespace
 
 PingOutcome ping_check(EchoClient& echo, Clock& clock, EventPump& events,
-                       const std::string& address_text)
-{
+                       const std::string& address_text) {
     const std::uint32_t t0 = clock.tick_ms();
     // Not reset between attempts: it always holds the latest answer.
     PingState state = PingState::none;
@@ -23,7 +22,7 @@ PingOutcome ping_check(EchoClient& echo, Clock& clock, EventPump& events,
             return PingOutcome::error;
         // A time-out counts as an answer without data.
         state = reply.kind == EchoReply::Kind::reply && reply.data_bytes > 0 ? PingState::data
-                                                                               : PingState::no_data;
+                                                                             : PingState::no_data;
         // Tick differences are unsigned 32-bit so that a wrap of the counter
         // neither ends a wait early nor stretches it.
         do {

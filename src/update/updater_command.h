@@ -12,8 +12,8 @@ std::string updater_program_path(const std::string& dir_app);
 // per check box ("FW ", "FR ", "PW ", "PR ", or "NO " when unchecked), then the
 // firmware file in MASTER and the configuration image, each between double
 // quotes, with one blank between them and nothing after the last quote.
-std::string updater_parameter_text(const std::string& address_text, bool firmware,
-                                   bool read_firm, bool conf, bool read_conf,
-                                   const std::string& dir_master, const std::string& proj_dir);
+std::string updater_parameter_text(const std::string& address_text, bool firmware, bool read_firm,
+                                   bool conf, bool read_conf, const std::string& dir_master,
+                                   const std::string& proj_dir);
 
 } // namespace trellan

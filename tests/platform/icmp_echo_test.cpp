@@ -9,13 +9,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
-#include <grp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -36,8 +36,7 @@ struct Skip {
     std::string why;
 };
 
-bool write_text(const std::string& path, const std::string& text)
-{
+bool write_text(const std::string& path, const std::string& text) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -46,15 +45,13 @@ bool write_text(const std::string& path, const std::string& text)
     return ok;
 }
 
-void write_sysctl(const std::string& name, const std::string& value)
-{
+void write_sysctl(const std::string& name, const std::string& value) {
     if (!write_text("/proc/sys/net/ipv4/" + name, value))
         throw Skip{"cannot set net.ipv4." + name + ": " + std::strerror(errno)};
 }
 
 // A new network namespace holds only a loopback device, and it starts down.
-void enter_network_namespace()
-{
+void enter_network_namespace() {
     if (::unshare(CLONE_NEWNET) != 0) {
         // Without root, a user namespace of our own grants the rights in it.
         const uid_t uid = ::getuid();
@@ -79,8 +76,7 @@ void enter_network_namespace()
 
 // Runs `check` in a forked child inside a new network namespace, so that
 // nothing it sends can leave the machine and sysctls it sets stay there.
-void run_in_network_namespace(const std::function<std::string()>& check)
-{
+void run_in_network_namespace(const std::function<std::string()>& check) {
     int pipe_fds[2];
     ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
     const pid_t pid = ::fork();
@@ -117,8 +113,7 @@ void run_in_network_namespace(const std::function<std::string()>& check)
     EXPECT_EQ(WEXITSTATUS(status), 0) << message;
 }
 
-std::string describe(const EchoReply& r)
-{
+std::string describe(const EchoReply& r) {
     switch (r.kind) {
     case EchoReply::Kind::reply:
         return "reply with " + std::to_string(r.data_bytes) + " bytes";
@@ -130,18 +125,20 @@ std::string describe(const EchoReply& r)
     return "?";
 }
 
-const char* kind_name(IcmpSocketKind kind)
-{
-    return kind == IcmpSocketKind::datagram ? "datagram" : kind == IcmpSocketKind::raw ? "raw" : "automatic";
+const char* kind_name(IcmpSocketKind kind) {
+    return kind == IcmpSocketKind::datagram ? "datagram"
+           : kind == IcmpSocketKind::raw    ? "raw"
+                                            : "automatic";
 }
 
 // Lets anyone open ICMP datagram sockets in the namespace.
-void allow_datagram_sockets() { write_sysctl("ping_group_range", "0 2147483647"); }
+void allow_datagram_sockets() {
+    write_sysctl("ping_group_range", "0 2147483647");
+}
 
 // ---- tests -----------------------------------------------------------------
 
-TEST(IcmpEcho, loopbackAnswersWithOurData)
-{
+TEST(IcmpEcho, loopbackAnswersWithOurData) {
     auto client = make_icmp_echo_client();
     const EchoReply r = client->echo("127.0.0.1", "127.0.0.1", 2000);
     if (r.kind == EchoReply::Kind::error && r.error.find("ICMP socket") != std::string::npos)
@@ -149,8 +146,7 @@ TEST(IcmpEcho, loopbackAnswersWithOurData)
     EXPECT_EQ(describe(r), "reply with 9 bytes");
 }
 
-TEST(IcmpEcho, unresolvableHost_isAnErrorWithReason)
-{
+TEST(IcmpEcho, unresolvableHost_isAnErrorWithReason) {
     // In a namespace of our own the name server is out of reach, so the
     // lookups cannot leak onto the network.
     run_in_network_namespace([] {
@@ -167,8 +163,7 @@ TEST(IcmpEcho, unresolvableHost_isAnErrorWithReason)
 
 class IcmpEchoKind : public testing::TestWithParam<IcmpSocketKind> {};
 
-TEST_P(IcmpEchoKind, loopbackReplyCarriesOurData)
-{
+TEST_P(IcmpEchoKind, loopbackReplyCarriesOurData) {
     const IcmpSocketKind kind = GetParam();
     run_in_network_namespace([kind] {
         allow_datagram_sockets();
@@ -184,8 +179,7 @@ TEST_P(IcmpEchoKind, loopbackReplyCarriesOurData)
     });
 }
 
-TEST_P(IcmpEchoKind, silentHost_timesOutAfterTheLimit)
-{
+TEST_P(IcmpEchoKind, silentHost_timesOutAfterTheLimit) {
     const IcmpSocketKind kind = GetParam();
     run_in_network_namespace([kind] {
         allow_datagram_sockets();
@@ -205,8 +199,7 @@ TEST_P(IcmpEchoKind, silentHost_timesOutAfterTheLimit)
 
 // An ICMP packet as a raw socket sends it (the kernel adds the IP header).
 std::vector<std::uint8_t> icmp_packet(std::uint8_t type, const std::uint8_t id_seq[4],
-                                      const std::string& payload)
-{
+                                      const std::string& payload) {
     std::vector<std::uint8_t> p(8 + payload.size());
     p[0] = type;
     std::memcpy(&p[4], id_seq, 4);
@@ -221,8 +214,7 @@ std::vector<std::uint8_t> icmp_packet(std::uint8_t type, const std::uint8_t id_s
     return p;
 }
 
-int raw_socket(const char* bind_to = nullptr)
-{
+int raw_socket(const char* bind_to = nullptr) {
     const int fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (fd < 0)
         throw Skip{std::string("no raw socket: ") + std::strerror(errno)};
@@ -236,17 +228,16 @@ int raw_socket(const char* bind_to = nullptr)
     return fd;
 }
 
-void send_to_loopback(int fd, const std::vector<std::uint8_t>& packet)
-{
+void send_to_loopback(int fd, const std::vector<std::uint8_t>& packet) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
+    if (::sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) <
+        0)
         throw std::runtime_error(std::string("sendto: ") + std::strerror(errno));
 }
 
-TEST_P(IcmpEchoKind, onlyTheReplyToOurOwnRequestCounts)
-{
+TEST_P(IcmpEchoKind, onlyTheReplyToOurOwnRequestCounts) {
     const IcmpSocketKind kind = GetParam();
     run_in_network_namespace([kind]() -> std::string {
         allow_datagram_sockets();
@@ -291,10 +282,10 @@ TEST_P(IcmpEchoKind, onlyTheReplyToOurOwnRequestCounts)
         other_seq[3] ^= 0x01;
         // Each decoy has its own payload size, so a wrongly accepted one
         // shows by its byte count.
-        send_to_loopback(forger, icmp_packet(0, other_seq, "1"));         // other sequence
-        send_to_loopback(forger, icmp_packet(0, other_id, "22"));         // other identifier
-        send_to_loopback(other_source, icmp_packet(0, id_seq, "333"));    // other address
-        send_to_loopback(forger, icmp_packet(8, id_seq, "4444"));         // a request, not a reply
+        send_to_loopback(forger, icmp_packet(0, other_seq, "1"));      // other sequence
+        send_to_loopback(forger, icmp_packet(0, other_id, "22"));      // other identifier
+        send_to_loopback(other_source, icmp_packet(0, id_seq, "333")); // other address
+        send_to_loopback(forger, icmp_packet(8, id_seq, "4444"));      // a request, not a reply
         std::this_thread::sleep_for(milliseconds(200));
         send_to_loopback(forger, icmp_packet(0, id_seq, "the-right-one")); // 13 bytes
         pinger.join();
@@ -313,8 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Sockets, IcmpEchoKind,
 
 // As an ordinary user: the datagram socket when the system admits our group,
 // otherwise no way to ping at all.
-TEST(IcmpEcho, unprivilegedUser_usesDatagramSocketOrReportsWhyNot)
-{
+TEST(IcmpEcho, unprivilegedUser_usesDatagramSocketOrReportsWhyNot) {
     for (const bool admitted : {true, false}) {
         SCOPED_TRACE(admitted ? "group admitted" : "group not admitted");
         run_in_network_namespace([admitted]() -> std::string {
@@ -324,7 +314,8 @@ TEST(IcmpEcho, unprivilegedUser_usesDatagramSocketOrReportsWhyNot)
             const EchoReply r = make_icmp_echo_client()->echo("127.0.0.1", "127.0.0.1", 2000);
             if (admitted)
                 return describe(r) == "reply with 9 bytes" ? "" : describe(r);
-            if (r.kind != EchoReply::Kind::error || r.error.find("ICMP socket") == std::string::npos)
+            if (r.kind != EchoReply::Kind::error ||
+                r.error.find("ICMP socket") == std::string::npos)
                 return describe(r);
             return std::string();
         });

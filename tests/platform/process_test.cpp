@@ -41,8 +41,7 @@ const SplitCase split_cases[] = {
 
 class SplitCommandLine : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitCommandLine, givesArguments)
-{
+TEST_P(SplitCommandLine, givesArguments) {
     EXPECT_EQ(split_command_line(GetParam().text), GetParam().args);
 }
 
@@ -56,8 +55,7 @@ class FakeClock final : public Clock {
 public:
     explicit FakeClock(std::uint32_t start = 0) : now_(start) {}
     std::uint32_t tick_ms() override { return now_; }
-    void sleep_ms(std::uint32_t ms) override
-    {
+    void sleep_ms(std::uint32_t ms) override {
         now_ += ms;
         slept_ += ms;
         // Let the real child make progress while fake time runs.
@@ -70,8 +68,7 @@ private:
     std::uint64_t slept_ = 0;
 };
 
-std::vector<std::string> lines_of(const std::string& text)
-{
+std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
@@ -82,8 +79,7 @@ std::vector<std::string> lines_of(const std::string& text)
 class LaunchTest : public testing::Test {
 protected:
     fs::path script(const std::string& name, const std::string& body,
-                    fs::perms perms = fs::perms::owner_all)
-    {
+                    fs::perms perms = fs::perms::owner_all) {
         const fs::path path = dir / name;
         test::write_file(path, "#!/bin/sh\n" + body + "\n");
         fs::permissions(path, perms);
@@ -91,8 +87,7 @@ protected:
     }
 
     // The pid a script wrote with `echo $$ > pid`, waited for a little.
-    pid_t pid_written_by_child()
-    {
+    pid_t pid_written_by_child() {
         for (int i = 0; i < 200; ++i) {
             const std::string text = test::read_file(dir / "pid");
             if (!text.empty() && text.back() == '\n')
@@ -102,8 +97,7 @@ protected:
         return -1;
     }
 
-    static bool gone_within(pid_t pid, milliseconds limit)
-    {
+    static bool gone_within(pid_t pid, milliseconds limit) {
         const auto end = steady_clock::now() + limit;
         while (steady_clock::now() < end) {
             if (!fs::exists("/proc/" + std::to_string(pid)))
@@ -113,9 +107,9 @@ protected:
         return false;
     }
 
-    static std::string process_state(pid_t pid)
-    {
-        for (const auto& line : lines_of(test::read_file("/proc/" + std::to_string(pid) + "/status")))
+    static std::string process_state(pid_t pid) {
+        for (const auto& line :
+             lines_of(test::read_file("/proc/" + std::to_string(pid) + "/status")))
             if (line.rfind("State:", 0) == 0)
                 return line;
         return "";
@@ -124,13 +118,13 @@ protected:
     TempDir dir;
 };
 
-TEST_F(LaunchTest, argumentsArriveLiterally_noShellRunsTheText)
-{
+TEST_F(LaunchTest, argumentsArriveLiterally_noShellRunsTheText) {
     const fs::path out = dir / "args";
     const fs::path prog = script("record", "printf '%s\\n' \"$0\" \"$@\" > '" + out.string() + "'");
     const std::string pwned = (dir / "pwned").string();
-    const std::string parameter = "192.168.2.205;touch " + pwned + " $(touch " + pwned + ") `touch " +
-                                  pwned + "` | touch " + pwned + " \"two words\" \"\" end";
+    const std::string parameter = "192.168.2.205;touch " + pwned + " $(touch " + pwned +
+                                  ") `touch " + pwned + "` | touch " + pwned +
+                                  " \"two words\" \"\" end";
 
     EXPECT_EQ(start_program_and_wait(prog.string(), parameter, system_clock()),
               LaunchOutcome::exited);
@@ -142,16 +136,14 @@ TEST_F(LaunchTest, argumentsArriveLiterally_noShellRunsTheText)
     EXPECT_FALSE(fs::exists(pwned));
 }
 
-TEST_F(LaunchTest, childThatEndsAtOnce_returnsWithinAPollOrTwo)
-{
+TEST_F(LaunchTest, childThatEndsAtOnce_returnsWithinAPollOrTwo) {
     const fs::path prog = script("quick", "exit 3");
     const auto start = steady_clock::now();
     EXPECT_EQ(start_program_and_wait(prog.string(), "", system_clock()), LaunchOutcome::exited);
     EXPECT_LT(steady_clock::now() - start, milliseconds(200));
 }
 
-TEST_F(LaunchTest, programThatCannotStart_returnsAtOnceWithoutWaiting)
-{
+TEST_F(LaunchTest, programThatCannotStart_returnsAtOnceWithoutWaiting) {
     const std::string missing = (dir / "missing").string();
     const std::string not_executable =
         script("plain", "exit 0", fs::perms::owner_read | fs::perms::owner_write).string();
@@ -160,8 +152,8 @@ TEST_F(LaunchTest, programThatCannotStart_returnsAtOnceWithoutWaiting)
     fs::permissions(bad_interpreter, fs::perms::owner_all);
     const std::string folder = dir.path().string();
 
-    for (const std::string& program : {missing, not_executable, bad_interpreter, folder,
-                                       std::string()}) {
+    for (const std::string& program :
+         {missing, not_executable, bad_interpreter, folder, std::string()}) {
         FakeClock clock;
         EXPECT_EQ(start_program_and_wait(program, "a b", clock), LaunchOutcome::failed_to_start)
             << program;
@@ -169,9 +161,9 @@ TEST_F(LaunchTest, programThatCannotStart_returnsAtOnceWithoutWaiting)
     }
 }
 
-TEST_F(LaunchTest, timeOut_returnsAfterTheLimitLeavesChildRunningAndReapsItLater)
-{
-    const fs::path prog = script("slow", "echo $$ > '" + (dir / "pid").string() + "'\nexec sleep 5");
+TEST_F(LaunchTest, timeOut_returnsAfterTheLimitLeavesChildRunningAndReapsItLater) {
+    const fs::path prog =
+        script("slow", "echo $$ > '" + (dir / "pid").string() + "'\nexec sleep 5");
     const auto start = steady_clock::now();
     EXPECT_EQ(start_program_and_wait(prog.string(), "", system_clock(), 300),
               LaunchOutcome::timed_out);
@@ -186,9 +178,9 @@ TEST_F(LaunchTest, timeOut_returnsAfterTheLimitLeavesChildRunningAndReapsItLater
     EXPECT_TRUE(gone_within(pid, milliseconds(1000))) << "left behind: " << process_state(pid);
 }
 
-TEST_F(LaunchTest, tickWrapDuringTheWait_doesNotEndItEarly)
-{
-    const fs::path prog = script("slow", "echo $$ > '" + (dir / "pid").string() + "'\nexec sleep 5");
+TEST_F(LaunchTest, tickWrapDuringTheWait_doesNotEndItEarly) {
+    const fs::path prog =
+        script("slow", "echo $$ > '" + (dir / "pid").string() + "'\nexec sleep 5");
     FakeClock clock(0xFFFFFFFFu - 50);
     EXPECT_EQ(start_program_and_wait(prog.string(), "", clock, 300, 10), LaunchOutcome::timed_out);
     EXPECT_EQ(clock.slept(), 300u);
@@ -199,8 +191,7 @@ TEST_F(LaunchTest, tickWrapDuringTheWait_doesNotEndItEarly)
     EXPECT_TRUE(gone_within(pid, milliseconds(1000)));
 }
 
-TEST_F(LaunchTest, childInheritsNoStrayDescriptorAndNoIgnoredSignal)
-{
+TEST_F(LaunchTest, childInheritsNoStrayDescriptorAndNoIgnoredSignal) {
     // A descriptor someone opened without O_CLOEXEC, and SIGPIPE ignored as
     // network code commonly does.
     const int fd = ::open("/dev/null", O_RDONLY);
@@ -210,9 +201,10 @@ TEST_F(LaunchTest, childInheritsNoStrayDescriptorAndNoIgnoredSignal)
     const auto old_pipe = std::signal(SIGPIPE, SIG_IGN);
 
     const fs::path out = dir / "seen";
-    const fs::path prog = script(
-        "inspect", "{ [ -e /proc/$$/fd/200 ] && echo leaked || echo closed\n"
-                   "  grep '^SigIgn:' /proc/$$/status | cut -f2; } > '" + out.string() + "'");
+    const fs::path prog =
+        script("inspect", "{ [ -e /proc/$$/fd/200 ] && echo leaked || echo closed\n"
+                          "  grep '^SigIgn:' /proc/$$/status | cut -f2; } > '" +
+                              out.string() + "'");
     const LaunchOutcome outcome = start_program_and_wait(prog.string(), "", system_clock());
     std::signal(SIGPIPE, old_pipe);
     ::close(200);

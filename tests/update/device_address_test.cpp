@@ -33,8 +33,7 @@ const ValidIpCase valid_ip_cases[] = {
 
 class ValidIpTest : public testing::TestWithParam<ValidIpCase> {};
 
-TEST_P(ValidIpTest, checksAndSplits)
-{
+TEST_P(ValidIpTest, checksAndSplits) {
     const ValidIpCase& c = GetParam();
     std::string p1, p2, p3, p4;
     ASSERT_EQ(Valid_IP(c.ip, p1, p2, p3, p4), c.valid) << "\"" << c.ip << "\"";
@@ -49,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ValidIpTest, testing::ValuesIn(valid_ip_cases),
                              return std::string(row.param.name);
                          });
 
-TEST(AddressText, fieldsJoinedUntrimmedAndUnchecked)
-{
+TEST(AddressText, fieldsJoinedUntrimmedAndUnchecked) {
     EXPECT_EQ(address_text({"192", "168", "2", "205"}), "192.168.2.205");
     EXPECT_EQ(address_text({" 10", "x", "", "1 "}), " 10.x..1 ");
 }

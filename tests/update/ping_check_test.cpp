@@ -34,13 +34,10 @@ const Answer fails{EchoReply::Kind::error};
 class ScriptedEcho final : public EchoClient {
 public:
     ScriptedEcho(FakeClock& clock, std::function<Answer(int attempt)> script)
-        : clock_(clock), script_(std::move(script))
-    {
-    }
+        : clock_(clock), script_(std::move(script)) {}
 
     EchoReply echo(const std::string& host, std::string_view data,
-                   std::uint32_t timeout_ms) override
-    {
+                   std::uint32_t timeout_ms) override {
         hosts.push_back(host);
         datas.emplace_back(data);
         timeouts.push_back(timeout_ms);
@@ -86,20 +83,19 @@ struct PingCase {
 // never answers is tried 25 times: the 25th attempt ends at 10250 ms, the
 // first one past 10 s.
 const PingCase ping_cases[] = {
-    {"alwaysAnswers_foundAfterSecondAnswer", 1000, [](int) { return answers; },
-     PingOutcome::found, 2, 26, 26},
+    {"alwaysAnswers_foundAfterSecondAnswer", 1000, [](int) { return answers; }, PingOutcome::found,
+     2, 26, 26},
     {"neverAnswers_notFoundJustAfterTenSeconds", 1000, [](int) { return silent; },
      PingOutcome::not_found, 25, 10250, 10250},
-    {"answersThenSilent_lastAttemptDecides", 1000,
-     [](int n) { return n == 1 ? answers : silent; }, PingOutcome::not_found, 26, 10001, 10500},
-    {"answerWithoutData_isNoAnswer", 1000, [](int) { return empty_reply; },
-     PingOutcome::not_found, 770, 10001, 10020},
+    {"answersThenSilent_lastAttemptDecides", 1000, [](int n) { return n == 1 ? answers : silent; },
+     PingOutcome::not_found, 26, 10001, 10500},
+    {"answerWithoutData_isNoAnswer", 1000, [](int) { return empty_reply; }, PingOutcome::not_found,
+     770, 10001, 10020},
     {"answersNeedNotBeConsecutive", 1000, [](int n) { return n == 2 ? silent : answers; },
      PingOutcome::found, 3, 436, 436},
     {"lateAnswersStillFound", 1000, [](int n) { return n <= 10 ? silent : answers; },
      PingOutcome::found, 12, 4126, 4126},
-    {"clientError_endsCheckAtOnce", 1000, [](int) { return fails; }, PingOutcome::error, 1, 0,
-     0},
+    {"clientError_endsCheckAtOnce", 1000, [](int) { return fails; }, PingOutcome::error, 1, 0, 0},
     {"errorAfterAnAnswer_isStillError", 1000, [](int n) { return n == 1 ? answers : fails; },
      PingOutcome::error, 2, 13, 13},
     {"tickWrapDuringSilence_doesNotEndEarly", 0xFFFFFFFFu - 5000, [](int) { return silent; },
@@ -110,8 +106,7 @@ const PingCase ping_cases[] = {
 
 class PingCheckTest : public testing::TestWithParam<PingCase> {};
 
-TEST_P(PingCheckTest, outcomeAttemptsAndDuration)
-{
+TEST_P(PingCheckTest, outcomeAttemptsAndDuration) {
     const PingCase& c = GetParam();
     FakeClock clock(c.start_tick);
     ScriptedEcho echo(clock, c.script);

@@ -12,27 +12,23 @@ namespace {
 const std::string dir_master = "/home/u/My Cfg/MASTER";
 const std::string proj_dir = "/home/u/My Cfg/PROJECTS/Plant 1";
 
-TEST(UpdaterCommand, programSitsBesideThisOne)
-{
+TEST(UpdaterCommand, programSitsBesideThisOne) {
     EXPECT_EQ(updater_program_path("/home/u/My Cfg"), "/home/u/My Cfg/TCP_48213_Update.exe");
 }
 
-TEST(UpdaterCommand, allOptions_exactText)
-{
+TEST(UpdaterCommand, allOptions_exactText) {
     EXPECT_EQ(updater_parameter_text("192.168.2.205", true, true, true, true, dir_master, proj_dir),
               "192.168.2.205 2007 FW FR PW PR \"/home/u/My Cfg/MASTER/sim48213.sim\" "
               "\"/home/u/My Cfg/PROJECTS/Plant 1/bin/bank.bin\"");
 }
 
-TEST(UpdaterCommand, onlyConfiguration_otherWordsAreNO)
-{
+TEST(UpdaterCommand, onlyConfiguration_otherWordsAreNO) {
     EXPECT_EQ(updater_parameter_text("10.0.0.1", false, false, true, false, dir_master, proj_dir),
               "10.0.0.1 2007 NO NO PW NO \"/home/u/My Cfg/MASTER/sim48213.sim\" "
               "\"/home/u/My Cfg/PROJECTS/Plant 1/bin/bank.bin\"");
 }
 
-TEST(UpdaterCommand, eachOptionWordLandsInItsOwnSlot)
-{
+TEST(UpdaterCommand, eachOptionWordLandsInItsOwnSlot) {
     // One box at a time, so a swapped pair of words shows.
     const char* words[] = {"FW", "FR", "PW", "PR"};
     for (int box = 0; box < 4; ++box) {
@@ -45,8 +41,7 @@ TEST(UpdaterCommand, eachOptionWordLandsInItsOwnSlot)
     }
 }
 
-TEST(UpdaterCommand, splitsBackIntoTheUpdatersArguments)
-{
+TEST(UpdaterCommand, splitsBackIntoTheUpdatersArguments) {
     const auto args = split_command_line(
         updater_parameter_text("192.168.2.205", true, true, true, true, dir_master, proj_dir));
     EXPECT_EQ(args, (std::vector<std::string>{"192.168.2.205", "2007", "FW", "FR", "PW", "PR",
