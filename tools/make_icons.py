@@ -13,14 +13,15 @@ SIZE = 48
 SS = 4  # supersampling per axis
 
 
-def png(path, pixels):
+def png(path, pixels, size=None):
+    size = size or SIZE
     raw = b"".join(b"\x00" + bytes(sum((list(p) for p in row), [])) for row in pixels)
 
     def chunk(tag, data):
         c = struct.pack(">I", len(data)) + tag + data
         return c + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
 
-    ihdr = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+    ihdr = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
     path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
@@ -80,11 +81,13 @@ def gear(cx, cy, r_in, r_out, teeth):
     return f
 
 
-def render(layers):
+def render(layers, size=None, ss=None):
+    size = size or SIZE
+    SS = ss or globals()["SS"]
     out = []
-    for py in range(SIZE):
+    for py in range(size):
         row = []
-        for px in range(SIZE):
+        for px in range(size):
             acc = [0.0, 0.0, 0.0, 0.0]
             for sy in range(SS):
                 for sx in range(SS):
@@ -179,9 +182,30 @@ ICONS = {
     ],
 }
 
+# The device picture of the information window: a repeater box with two
+# antennas and its Ethernet port, 340 x 340.
+DEVICE = [
+    (line(110, 150, 80, 40, 10), DARK),
+    (line(230, 150, 260, 40, 10), DARK),
+    (circle(80, 40, 12), DARK),
+    (circle(260, 40, 12), DARK),
+    (poly((50, 140), (290, 140), (300, 150), (300, 290), (290, 300), (50, 300), (40, 290), (40, 150)), (70, 90, 120)),
+    (rect(60, 160, 280, 280), (232, 236, 240)),
+    (rect(80, 185, 200, 205), BLUE),
+    (rect(80, 220, 160, 232), GREY),
+    (rect(80, 244, 180, 256), GREY),
+    (rect(215, 215, 265, 265), DARK),
+    (rect(223, 223, 257, 250), (200, 200, 200)),
+    (circle(240, 186, 8), GREEN),
+    (ring(170, 95, 30, 8), (46, 139, 87)),
+    (ring(170, 95, 55, 8), (46, 139, 87)),
+    (rect(60, 60, 280, 130), None),
+]
+
 if __name__ == "__main__":
     out_dir = Path(__file__).resolve().parent.parent / "src" / "view" / "icons"
     out_dir.mkdir(parents=True, exist_ok=True)
     for name, layers in ICONS.items():
         png(out_dir / f"{name}.png", render(layers))
-    print("wrote", len(ICONS), "icons to", out_dir)
+    png(out_dir / "device.png", render([l for l in DEVICE if l[1] is not None], 340, 2), 340)
+    print("wrote", len(ICONS) + 1, "pictures to", out_dir)

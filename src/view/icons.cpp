@@ -1,6 +1,9 @@
 // Theme names and bundled fallbacks for the button pictures.
 #include "view/icons.h"
 
+// Resources of a static library must be registered by hand.
+static void init_bundled_pictures() { Q_INIT_RESOURCE(icons); }
+
 namespace trellan {
 
 QIcon picture(Picture which)
@@ -22,6 +25,8 @@ QIcon picture(Picture which)
         {"go-next", ":/icons/next.png"},
         {"network-transmit-receive", ":/icons/ping.png"},
     };
+    static const bool registered = (init_bundled_pictures(), true);
+    (void)registered;
     const Entry& e = entries[static_cast<int>(which)];
     return QIcon::fromTheme(QString::fromLatin1(e.theme), QIcon(QString::fromLatin1(e.bundled)));
 }

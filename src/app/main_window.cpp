@@ -1,0 +1,275 @@
+// The main window's creation, its buttons, closing, and the launch of other
+// programs.
+#include "app/main_window.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/services.h"
+#include "app/windows.h"
+#include "common/product.h"
+#include "context/settings_file.h"
+#include "i18n/language.h"
+#include "options/version_check.h"
+#include "platform/process.h"
+#include "context/program_folders.h"
+#include "projects/project_folders.h"
+#include "view/form.h"
+#include "view/icons.h"
+#include "view/widgets.h"
+
+namespace trellan {
+
+namespace {
+
+
+QFrame* make_shape(QWidget* parent, const char* name, QFrame::Shape shape)
+{
+    auto* f = new QFrame(parent);
+    f->setObjectName(name);
+    f->setFrameShape(shape);
+    f->setFrameShadow(QFrame::Plain);
+    QPalette pal = f->palette();
+    pal.setColor(QPalette::WindowText, QColor(192, 192, 192));
+    f->setPalette(pal);
+    return f;
+}
+
+} // namespace
+
+TFTrellaneFirmWare::TFTrellaneFirmWare(AppContext& ctx, Services& services,
+                                       const std::string& dir_app)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      ctx_(ctx), services_(services),
+      version_worker_(std::make_unique<VersionCheckWorker>(services.http))
+{
+    setObjectName("FTrellaneFirmWare");
+    FormCreate(dir_app);
+}
+
+TFTrellaneFirmWare::~TFTrellaneFirmWare()
+{
+    // Finish any request before the window it reports to goes away.
+    version_worker_.reset();
+}
+
+void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
+{
+    // 1. The string table starts empty; the language fills it below.
+    ctx_.Lang_Strings.clear();
+    ctx_.Lang_Count = 0;
+
+    // 2. Layout.
+    apply_form_style(this);
+    L_SW_Code = make_label(this, "L_SW_Code", 16, 8, true, false, 32);
+    L_SW_Desc = make_label(this, "L_SW_Desc", 16, 42, true, true);
+    LL_Update = new LinkLabel(this);
+    LL_Update->setObjectName("LL_Update");
+    LL_Update->move(200, 20);
+    LL_Update->hide();
+    Btn_Info = make_icon_button(this, "Btn_Info", 516, 8, picture(Picture::info));
+    Btn_Opz = make_icon_button(this, "Btn_Opz", 574, 8, picture(Picture::options));
+    Btn_Close = make_icon_button(this, "Btn_Close", 632, 8, picture(Picture::close));
+    timer_ = new QTimer(this);
+    timer_->setObjectName("Timer_Update");
+    timer_->setInterval(first_check_interval_ms);
+    L_Begin = make_label(this, "L_Begin", 16, 84, true, true);
+    Shape2 = make_shape(this, "Shape2", QFrame::Box);
+    Shape2->setGeometry(80, 70, 348, 34);
+    L_Name_Conf = make_label(this, "L_Name_Conf", 87, 75);
+    L_Name_Conf_L2 = make_label(this, "L_Name_Conf_L2", 87, 88);
+    L_Step_1 = make_label(this, "L_Step_1", 16, 128, true, true);
+    L_Step_2 = make_label(this, "L_Step_2", 16, 172, true, true);
+    L_Step_3 = make_label(this, "L_Step_3", 16, 216, true, true);
+    Btn_New = make_step_button(this, "Btn_New", 80, 112, picture(Picture::new_config));
+    Btn_Open = make_step_button(this, "Btn_Open", 258, 112, picture(Picture::open_config));
+    Btn_Prm_Gen = make_step_button(this, "Btn_Prm_Gen", 80, 156, picture(Picture::communication));
+    Btn_CreateBin =
+        make_step_button(this, "Btn_CreateBin", 80, 200, picture(Picture::update_device));
+    L_Tavrin = new ClickLabel(this);
+    L_Tavrin->setObjectName("L_Tavrin");
+    {
+        QFont f = font();
+        f.setBold(true);
+        L_Tavrin->setFont(f);
+        QPalette pal = L_Tavrin->palette();
+        pal.setColor(QPalette::WindowText, QColor(128, 128, 128));
+        L_Tavrin->setPalette(pal);
+    }
+    L_Tavrin->move(565, 216);
+    Shape1 = make_shape(this, "Shape1", QFrame::HLine);
+    Shape1->setGeometry(10, Btn_CreateBin->y() + 51, 674, 1);
+    set_fixed_client_size(this, 694, Btn_CreateBin->y() + 152);
+
+    for (QPushButton* b : {Btn_New, Btn_Open, Btn_Close, Btn_Info, Btn_Opz, Btn_Prm_Gen, Btn_CreateBin})
+        connect(b, &QPushButton::clicked, this, [this, b] { Btn_Click(b); });
+    connect(L_Tavrin, &ClickLabel::clicked, this, [this] { L_TavrinClick(); });
+    connect(LL_Update, &QLabel::linkActivated, this,
+            [this](const QString& link) { LL_UpdateLinkClick(link); });
+    connect(timer_, &QTimer::timeout, this, [this] { Timer_UpdateTimer(); });
+
+    // 3-5. Folders beside the program.
+    set_program_folders(ctx_, dir_app);
+
+    // 6. Settings.
+    Load_Setting(ctx_);
+
+    // 7. Version-check timer.
+    update_timer_state();
+
+    // 8. Titles.
+    ctx_.SW_Title = sw_title();
+    ctx_.SW_Code = std::string(sw_code);
+    ctx_.SW_Desc = std::string(sw_desc);
+    setWindowTitle(qs(ctx_.SW_Title));
+    set_caption(L_SW_Code, ctx_.SW_Code);
+    set_caption(L_SW_Desc, ctx_.SW_Desc);
+    set_caption(L_Tavrin, std::string(maker_host));
+    L_Tavrin->setAccessibleName(qs(std::string(maker_host)));
+
+    // 9. Language.
+    Load_Language(ctx_);
+
+    // 10. The configuration that was open last, if its folder is still there.
+    if (reopen_last_project(ctx_))
+        show_configuration_open();
+    else
+        show_no_configuration();
+
+    // 11-12.
+    Set_Lang();
+    Set_Files();
+
+    center_on_screen(this);
+}
+
+void TFTrellaneFirmWare::Set_Lang()
+{
+    set_caption(L_Begin, ctx_.str(0));
+    set_caption(L_Step_1, ctx_.str(1));
+    set_caption(L_Step_2, ctx_.str(2));
+    set_caption(L_Step_3, ctx_.str(3));
+    set_hint(Btn_Info, ctx_.str(12));
+    set_hint(Btn_Opz, ctx_.str(13));
+    set_hint(Btn_Close, ctx_.str(14));
+    set_caption(Btn_New, ctx_.str(15));
+    set_caption(Btn_Open, ctx_.str(16));
+    set_caption(Btn_CreateBin, ctx_.str(17));
+    set_caption(Btn_Prm_Gen, ctx_.str(20));
+}
+
+void TFTrellaneFirmWare::show_no_configuration()
+{
+    set_caption(L_Name_Conf, ctx_.str(9));
+    set_caption(L_Name_Conf_L2, ctx_.str(10));
+}
+
+void TFTrellaneFirmWare::show_configuration_open()
+{
+    set_caption(L_Name_Conf, ctx_.str(11));
+    set_caption(L_Name_Conf_L2, ctx_.Proj_Name);
+}
+
+void TFTrellaneFirmWare::Set_Files() { trellan::Set_Files(ctx_); }
+
+void TFTrellaneFirmWare::update_timer_state()
+{
+    if (ctx_.En_Internet && ctx_.En_Update) {
+        if (!timer_->isActive())
+            timer_->start();
+    } else {
+        timer_->stop();
+    }
+}
+
+void TFTrellaneFirmWare::Timer_UpdateTimer()
+{
+    timer_->stop();
+    start_version_check([this](bool newer) { show_update_link(newer); });
+    timer_->setInterval(repeat_check_interval_ms);
+    timer_->start();
+}
+
+bool TFTrellaneFirmWare::start_version_check(std::function<void(bool newer)> on_result)
+{
+    return version_worker_->start([this, on_result = std::move(on_result)](bool newer) {
+        // The worker answers from its own thread; the window's controls are
+        // touched only on the window thread.
+        QMetaObject::invokeMethod(this, [on_result, newer] { on_result(newer); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void TFTrellaneFirmWare::show_update_link(bool newer)
+{
+    if (newer) {
+        LL_Update->set_html("<a href=\"" + download_page_url() + "\">" + ctx_.str(19) + "</a>");
+        LL_Update->show();
+    } else {
+        LL_Update->hide();
+    }
+}
+
+void TFTrellaneFirmWare::LL_UpdateLinkClick(const QString& link)
+{
+    services_.urls.open(ss(link));
+}
+
+void TFTrellaneFirmWare::L_TavrinClick() { services_.urls.open(maker_home_url()); }
+
+void TFTrellaneFirmWare::Btn_Click(QPushButton* sender)
+{
+    guarded(services_.boxes, this, [&] {
+        if (sender == Btn_New) {
+            Create_New_Project();
+        } else if (sender == Btn_Open) {
+            Open_Project();
+        } else if (sender == Btn_Close) {
+            close();
+        } else if (sender == Btn_Info) {
+            show_about();
+        } else if (sender == Btn_Opz) {
+            if (show_options()) {
+                Save_Setting();
+                update_timer_state();
+            }
+        } else if (!ctx_.project_open()) {
+            services_.boxes.error(this, ctx_.str(18));
+        } else if (sender == Btn_Prm_Gen) {
+            show_communication_settings();
+        } else if (sender == Btn_CreateBin) {
+            Update_Device();
+        }
+    });
+}
+
+void TFTrellaneFirmWare::Save_Setting()
+{
+    const Status st = trellan::Save_Setting(ctx_);
+    if (!st.ok())
+        services_.boxes.error(this, st.message());
+}
+
+void TFTrellaneFirmWare::FormClose() { Save_Setting(); }
+
+void TFTrellaneFirmWare::closeEvent(QCloseEvent* event)
+{
+    guarded(services_.boxes, this, [&] { FormClose(); });
+    // The program closes whatever the save did.
+    event->accept();
+}
+
+void TFTrellaneFirmWare::Start_Program(const std::string& NomeSW, const std::string& Parameter,
+                                       std::uint8_t tipo)
+{
+    // A launched program has its own window on this desktop whatever `tipo`
+    // asks; the outcome is deliberately not reported.
+    (void)tipo;
+    (void)start_program_and_wait(NomeSW, Parameter, services_.clock, services_.launch_timeout_ms);
+}
+
+} // namespace trellan

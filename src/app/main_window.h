@@ -1,0 +1,105 @@
+// The main window: the three steps of the work on one configuration, the
+// active-configuration box, and the icon buttons for information, options and
+// closing. Its creation fills the application context that every later
+// window reads.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/main_window_api.h"
+#include "context/app_context.h"
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class QFrame;
+
+namespace trellan {
+
+struct Services;
+struct Windows;
+class ClickLabel;
+class LinkLabel;
+class VersionCheckWorker;
+
+class TFTrellaneFirmWare : public QWidget, public MainWindowApi {
+    Q_OBJECT
+public:
+    // Creates the window and runs its creation handler; `dir_app` is the
+    // folder of the program file.
+    TFTrellaneFirmWare(AppContext& ctx, Services& services, const std::string& dir_app);
+    ~TFTrellaneFirmWare() override;
+
+    // The other windows, once they exist; the main window is created first.
+    void set_windows(Windows* windows) { windows_ = windows; }
+
+    void Set_Lang();
+    void Change_Language() override;
+    void Save_Setting();
+    void Update_Device();
+    void Start_Program(const std::string& NomeSW, const std::string& Parameter,
+                       std::uint8_t tipo) override;
+    void Create_New_Project();
+    void Open_Project();
+    void Set_Files();
+
+    // Starts the version-check timer when both internet switches are on and
+    // stops it otherwise. Enabling a running timer leaves it running.
+    void update_timer_state() override;
+    bool start_version_check(std::function<void(bool newer)> on_result) override;
+    QTimer* Timer_Update() const { return timer_; }
+
+    // The two states of the active-configuration box.
+    void show_no_configuration();
+    void show_configuration_open();
+
+    // Shows or hides the link to a newer version with its current text.
+    void show_update_link(bool newer);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate(const std::string& dir_app);
+    void FormClose();
+    void Btn_Click(QPushButton* sender);
+    void L_TavrinClick();
+    void LL_UpdateLinkClick(const QString& link);
+    void Timer_UpdateTimer();
+    void show_about();
+    bool show_options();
+    void show_communication_settings();
+
+    AppContext& ctx_;
+    Services& services_;
+    Windows* windows_ = nullptr;
+
+    QLabel* L_SW_Code = nullptr;
+    QLabel* L_SW_Desc = nullptr;
+    LinkLabel* LL_Update = nullptr;
+    QPushButton* Btn_Info = nullptr;
+    QPushButton* Btn_Opz = nullptr;
+    QPushButton* Btn_Close = nullptr;
+    QTimer* timer_ = nullptr;
+    QLabel* L_Begin = nullptr;
+    QLabel* L_Name_Conf = nullptr;
+    QLabel* L_Name_Conf_L2 = nullptr;
+    QFrame* Shape2 = nullptr;
+    QLabel* L_Step_1 = nullptr;
+    QPushButton* Btn_New = nullptr;
+    QPushButton* Btn_Open = nullptr;
+    QLabel* L_Step_2 = nullptr;
+    QPushButton* Btn_Prm_Gen = nullptr;
+    QLabel* L_Step_3 = nullptr;
+    QPushButton* Btn_CreateBin = nullptr;
+    QFrame* Shape1 = nullptr;
+    ClickLabel* L_Tavrin = nullptr;
+
+    // The request of the version check runs beside the window thread.
+    std::unique_ptr<VersionCheckWorker> version_worker_;
+};
+
+} // namespace trellan

@@ -1,0 +1,28 @@
+// What the dialogs may ask of the main window, so that they depend on this
+// small interface rather than on the window itself.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace trellan {
+
+class MainWindowApi {
+public:
+    virtual ~MainWindowApi() = default;
+
+    // Every window applies the reloaded string table.
+    virtual void Change_Language() = 0;
+    // Starts a program and waits for it to end, at most the launch time-out.
+    virtual void Start_Program(const std::string& NomeSW, const std::string& Parameter,
+                               std::uint8_t tipo) = 0;
+    // Starts or stops the version-check timer by the two internet switches.
+    virtual void update_timer_state() = 0;
+    // Asks the maker's server for a newer version without blocking the window;
+    // `on_result` runs later on the window thread. False when a check is
+    // already running, in which case nothing is started.
+    virtual bool start_version_check(std::function<void(bool newer)> on_result) = 0;
+};
+
+} // namespace trellan

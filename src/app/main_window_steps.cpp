@@ -1,0 +1,81 @@
+// The main window's steps that open the other windows.
+#include <QDialog>
+
+#include "app/about_window.h"
+#include "app/main_window.h"
+#include "app/services.h"
+#include "app/windows.h"
+#include "comm/par_gen_dialog.h"
+#include "image/bin_image.h"
+#include "options/soft_options_dialog.h"
+#include "projects/new_project_dialog.h"
+#include "projects/open_conf_dialog.h"
+#include "projects/project_folders.h"
+#include "update/boot_tcp_dialog.h"
+
+namespace trellan {
+
+void TFTrellaneFirmWare::Change_Language()
+{
+    Set_Lang();
+    if (!windows_)
+        return;
+    if (windows_->FBootTCP)
+        windows_->FBootTCP->Set_Lang();
+    if (windows_->FNew_Project)
+        windows_->FNew_Project->Set_Lang();
+    if (windows_->FOpenConf)
+        windows_->FOpenConf->Set_Lang();
+    if (windows_->FSoftOptions)
+        windows_->FSoftOptions->Set_Lang();
+    if (windows_->FParGen)
+        windows_->FParGen->Set_Lang();
+}
+
+void TFTrellaneFirmWare::show_about() { windows_->FAbout->exec(); }
+
+bool TFTrellaneFirmWare::show_options()
+{
+    return windows_->FSoftOptions->exec() == QDialog::Accepted;
+}
+
+void TFTrellaneFirmWare::show_communication_settings() { windows_->FParGen->exec(); }
+
+void TFTrellaneFirmWare::Create_New_Project()
+{
+    // The dialog has set Proj_Name, Proj_Dir and File_ParGen on OK.
+    if (windows_->FNew_Project->exec() == QDialog::Accepted)
+        show_configuration_open();
+}
+
+void TFTrellaneFirmWare::Open_Project()
+{
+    if (windows_->FOpenConf->exec() != QDialog::Accepted)
+        return;
+    trellan::Open_Project(ctx_, windows_->FOpenConf->Name_Conf);
+    if (ctx_.project_open())
+        show_configuration_open();
+    else
+        show_no_configuration();
+}
+
+void TFTrellaneFirmWare::Update_Device()
+{
+    // A configuration file that cannot be read, or an image that cannot be
+    // written, ends here: sending a stale or missing image to the device
+    // would be worse than not opening the update dialog.
+    BinImageBuilder builder;
+    const Status built = builder.Create_Bin(ctx_.File_ParGen);
+    if (!built.ok()) {
+        services_.boxes.error(this, built.message());
+        return;
+    }
+    const Status saved = builder.Save_Bin(ctx_.Proj_Dir);
+    if (!saved.ok()) {
+        services_.boxes.error(this, saved.message());
+        return;
+    }
+    windows_->FBootTCP->exec();
+}
+
+} // namespace trellan

@@ -1,0 +1,28 @@
+// The TFNew_Project dialog window.
+#pragma once
+
+#include <QDialog>
+#include <string>
+#include <vector>
+
+#include "context/app_context.h"
+
+namespace trellan {
+
+struct Services;
+
+
+class TFNew_Project : public QDialog {
+    Q_OBJECT
+public:
+    TFNew_Project(AppContext& ctx, Services& services, QWidget* parent = nullptr);
+
+    void Set_Lang();
+
+private:
+    AppContext& ctx_;
+    Services& services_;
+
+};
+
+} // namespace trellan
