@@ -19,9 +19,9 @@ int Conv_Version(std::string_view ver_str)
     return Text_To_Int(to_utf8(std::u32string_view(joined, 4)), -1);
 }
 
-bool Check_Version(HttpClient& http, const std::string& url)
+bool Check_Version(HttpClient& http, const std::string& url, const std::atomic<bool>* cancel)
 {
-    HttpResponse response = http.get(url);
+    HttpResponse response = cancel ? http.get_cancellable(url, *cancel) : http.get(url);
     // A failed request is an empty answer; why it failed is not reported.
     const std::string answer = response.ok ? std::move(response.body) : std::string();
     const std::string_view trimmed = trim_controls(answer);
@@ -49,6 +49,7 @@ VersionCheckWorker::~VersionCheckWorker()
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
+    cancel_ = true;
     wake_.notify_one();
     thread_.join();
 }
@@ -84,9 +85,11 @@ void VersionCheckWorker::run()
         std::function<void(bool)> on_done = std::move(job_);
         job_ = nullptr;
         lock.unlock();
-        const bool newer = Check_Version(http_, url_);
+        const bool newer = Check_Version(http_, url_, &cancel_);
         lock.lock();
         busy_ = false;
+        if (stop_)
+            return; // cut short at shutdown: "false" would not be the server's answer
         lock.unlock();
         on_done(newer);
         lock.lock();

@@ -3,6 +3,7 @@
 // rules of the check timer.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -22,7 +23,10 @@ int Conv_Version(std::string_view ver_str);
 
 // Asks `url` for the newest version; true only when the server names one newer
 // than this program's own. Any failure of the request counts as "no newer".
-bool Check_Version(HttpClient& http, const std::string& url);
+// With `cancel`, the request is abandoned (and counts as failed) soon after
+// the flag turns true.
+bool Check_Version(HttpClient& http, const std::string& url,
+                   const std::atomic<bool>* cancel = nullptr);
 
 // The link shown when a newer version exists: an anchor to the download page
 // around `caption`.
@@ -35,7 +39,9 @@ class VersionCheckWorker {
 public:
     // `http` must outlive the worker.
     explicit VersionCheckWorker(HttpClient& http, std::string url = version_check_url());
-    // Waits for a running request to end (bounded by the client's time-out).
+    // Cancels a running request and waits for the thread; a slow or silent
+    // server cannot hold up the end of the program. A cancelled check reports
+    // nothing.
     ~VersionCheckWorker();
     VersionCheckWorker(const VersionCheckWorker&) = delete;
     VersionCheckWorker& operator=(const VersionCheckWorker&) = delete;
@@ -57,6 +63,8 @@ private:
     std::function<void(bool)> job_;
     bool busy_ = false;
     bool stop_ = false;
+    // Read by the HTTP client while a request is out, outside the mutex.
+    std::atomic<bool> cancel_ = false;
     std::thread thread_;
 };
 

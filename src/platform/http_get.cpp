@@ -64,6 +64,14 @@ std::size_t read_header(char* data, std::size_t size, std::size_t count, void* u
     return size * count;
 }
 
+// libcurl calls this at least about once a second, also while the server
+// stays silent; a non-zero return aborts the transfer.
+int check_cancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel->load() ? 1 : 0;
+}
+
 struct EasyDeleter {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
@@ -83,8 +91,18 @@ class CurlHttpClient final : public HttpClient {
 public:
     explicit CurlHttpClient(HttpOptions options) : options_(options) {}
 
-    HttpResponse get(const std::string& url) override
+    HttpResponse get(const std::string& url) override { return request(url, nullptr); }
+
+    HttpResponse get_cancellable(const std::string& url, const std::atomic<bool>& cancel) override
     {
+        return request(url, &cancel);
+    }
+
+private:
+    HttpResponse request(const std::string& url, const std::atomic<bool>* cancel)
+    {
+        if (cancel && cancel->load())
+            return failed(0, "request cancelled");
         if (const CURLcode init = global_init(); init != CURLE_OK)
             return failed(0, std::string("HTTP start-up failed: ") + curl_easy_strerror(init));
 
@@ -134,11 +152,18 @@ public:
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, read_header);
         curl_easy_setopt(h, CURLOPT_HEADERDATA, &headers_complete);
+        if (cancel) {
+            curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, check_cancel);
+            curl_easy_setopt(h, CURLOPT_XFERINFODATA, cancel);
+            curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        }
 
         const CURLcode code = curl_easy_perform(h);
         long status = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
 
+        if (code == CURLE_ABORTED_BY_CALLBACK)
+            return failed(status, "request cancelled");
         if (sink.too_big || code == CURLE_FILESIZE_EXCEEDED)
             return failed(status, "answer larger than " + std::to_string(options_.max_body) + " bytes");
         if (code != CURLE_OK)
@@ -162,7 +187,6 @@ public:
         return r;
     }
 
-private:
     HttpOptions options_;
 };
 

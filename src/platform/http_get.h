@@ -2,6 +2,7 @@
 // run against a test server or a fake.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -19,6 +20,14 @@ class HttpClient {
 public:
     virtual ~HttpClient() = default;
     virtual HttpResponse get(const std::string& url) = 0;
+    // The same request, abandoned soon after `cancel` turns true (set from any
+    // thread); an abandoned request is a failed one. A client that cannot be
+    // interrupted simply runs the request to its end.
+    virtual HttpResponse get_cancellable(const std::string& url, const std::atomic<bool>& cancel)
+    {
+        (void)cancel;
+        return get(url);
+    }
 };
 
 struct HttpOptions {
@@ -30,7 +39,8 @@ struct HttpOptions {
 // The real client: plain HTTP/1.0 over libcurl, no proxy, no cookies, no
 // redirects. Time-outs above the defaults (or zero, which would mean "none")
 // are cut to 10 s for the connection and 30 s in all, so a request always ends.
-// Safe to use from any thread; each request has its own handle.
+// Safe to use from any thread; each request has its own handle. A cancelled
+// request ends within about a second, whatever the server does.
 std::unique_ptr<HttpClient> make_curl_http_client(HttpOptions options = {});
 
 } // namespace trellan

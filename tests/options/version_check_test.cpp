@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <vector>
 
 #include "options/version_check.h"
@@ -132,21 +133,41 @@ TEST(VersionCheckWorker, ReportMayStartTheNextCheck)
     EXPECT_TRUE(done.get());
 }
 
-TEST(VersionCheckWorker, DestructionWaitsForTheRunningRequest_noLateCallback)
+// Closing the program destroys the worker; a server that never answers, or
+// one that answers a byte at a time, must not hold that up for the client's
+// 30-second time-out, and the cut-short check must not report "no newer".
+struct SlowServer {
+    const char* name;
+    ScriptedReply reply;
+};
+
+void PrintTo(const SlowServer& c, std::ostream* os) { *os << c.name; }
+
+class WorkerShutdown : public ::testing::TestWithParam<SlowServer> {};
+
+TEST_P(WorkerShutdown, DestructionCancelsTheRunningRequest_quicklyAndWithoutCallback)
 {
-    HttpTestServer server(slow_newer_answer());
-    const auto http = make_curl_http_client(short_timeouts());
+    HttpTestServer server(GetParam().reply);
+    const auto http = make_curl_http_client(); // the program's own, 30 s time-out
     std::atomic<int> calls = 0;
-    {
-        VersionCheckWorker worker(*http, server.url(endpoint_path));
-        ASSERT_TRUE(worker.start([&](bool) { ++calls; }));
-        // Let the request reach the server before the worker goes away.
-        for (int i = 0; i < 500 && server.requests().empty(); ++i)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_EQ(server.requests().size(), 1u);
-    }
-    EXPECT_EQ(calls, 1);
+    std::optional<VersionCheckWorker> worker(std::in_place, *http, server.url(endpoint_path));
+    ASSERT_TRUE(worker->start([&](bool) { ++calls; }));
+    // Let the request reach the server before the worker goes away.
+    for (int i = 0; i < 500 && server.requests().empty(); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(server.requests().size(), 1u);
+
+    const auto begin = std::chrono::steady_clock::now();
+    worker.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+    EXPECT_EQ(calls, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(SlowServers, WorkerShutdown,
+    ::testing::Values(SlowServer{"neverAnswers", ScriptedReply::silent()},
+                      SlowServer{"tricklesTheAnswer",
+                                 ScriptedReply::trickle("HTTP/1.0 200 OK\r\n\r\nVER. 1.003", 500ms)}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UpdateTimer, RunsOnlyWithBothSwitches)
 {
