@@ -1,17 +1,132 @@
 // The TFNew_Project dialog window.
 #include "projects/new_project_dialog.h"
 
+#include <QEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "app/services.h"
+#include "projects/project_folders.h"
+#include "view/form.h"
+#include "view/icons.h"
+#include "view/widgets.h"
 
 namespace trellan {
 
+namespace {
+
+constexpr int client_width = 331;
+constexpr int client_height = 162;
+constexpr int button_panel_height = 40;
+
+} // namespace
+
 TFNew_Project::TFNew_Project(AppContext& ctx, Services& services, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), services_(services)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      ctx_(ctx), services_(services)
 {
     setObjectName("FNew_Project");
+    FormCreate();
+}
+
+void TFNew_Project::FormCreate()
+{
+    apply_form_style(this);
+
+    const TitlePanel title = make_title_panel(this, client_width);
+    P_Title = title.P_Title;
+    L_SW_Code = title.L_SW_Code;
+    L_SW_Desc = title.L_SW_Desc;
+    set_caption(L_SW_Code, ctx_.SW_Code);
+
+    Label1 = make_label(this, "Label1", 16, 70);
+
+    E_New_Proj = new QLineEdit(this);
+    E_New_Proj->setObjectName("E_New_Proj");
+    E_New_Proj->setGeometry(16, 94, 297, 21);
+    // Enter is taken here, before QLineEdit and the dialog see it: otherwise
+    // the dialog would also press its default button and run OK twice.
+    E_New_Proj->installEventFilter(this);
+
+    P_Button = new QFrame(this);
+    P_Button->setObjectName("P_Button");
+    P_Button->setGeometry(0, client_height - button_panel_height, client_width,
+                          button_panel_height);
+    Btn_OK = make_push_button(P_Button, "Btn_OK", 85, 6, 110, 28);
+    Btn_OK->setIcon(picture(Picture::ok));
+    Btn_Cancel = make_push_button(P_Button, "Btn_Cancel", 203, 6, 110, 28);
+    Btn_Cancel->setIcon(picture(Picture::cancel));
+
+    connect(Btn_OK, &QPushButton::clicked, this, [this] { Btn_OKClick(); });
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    set_fixed_client_size(this, client_width, client_height);
     Set_Lang();
 }
 
-void TFNew_Project::Set_Lang() {}
+void TFNew_Project::Set_Lang()
+{
+    setWindowTitle(qs(ctx_.str(25)));
+    set_caption(L_SW_Desc, ctx_.str(26));
+    set_caption(Label1, ctx_.str(27));
+    set_caption(Btn_OK, ctx_.str(28));
+    set_caption(Btn_Cancel, ctx_.str(29));
+}
+
+void TFNew_Project::FormShow()
+{
+    E_New_Proj->clear();
+    if (E_New_Proj->isEnabled())
+        E_New_Proj->setFocus();
+}
+
+void TFNew_Project::showEvent(QShowEvent* event)
+{
+    FormShow();
+    center_on_screen(this);
+    QDialog::showEvent(event);
+}
+
+bool TFNew_Project::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == E_New_Proj && event->type() == QEvent::KeyPress)
+        return E_New_ProjKeyPress(*static_cast<QKeyEvent*>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TFNew_Project::E_New_ProjKeyPress(const QKeyEvent& key)
+{
+    if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
+        return false;
+    Btn_OKClick();
+    return true;
+}
+
+void TFNew_Project::Btn_OKClick()
+{
+    guarded(services_.boxes, this, [this] {
+        // Taken exactly as typed: a name with blanks at either end is the
+        // user's choice.
+        const std::string name = ss(E_New_Proj->text());
+        switch (create_new_project(ctx_, name)) {
+        case NewProjectError::none:
+            accept();
+            return;
+        case NewProjectError::empty:
+            services_.boxes.error(this, ctx_.str(32));
+            return;
+        case NewProjectError::exists:
+            services_.boxes.error(this, ctx_.str(31));
+            return;
+        case NewProjectError::cannot_create:
+            services_.boxes.error(this, ctx_.str(30));
+            return;
+        }
+    });
+}
 
 } // namespace trellan

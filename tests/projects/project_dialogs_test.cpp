@@ -1,0 +1,437 @@
+// The new-configuration and open-configuration dialogs on Qt's offscreen
+// platform, inside a real program folder; the steps that belong to the main
+// window are driven through its buttons.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/program.h"
+#include "i18n/language.h"
+#include "projects/new_project_dialog.h"
+#include "projects/open_conf_dialog.h"
+#include "support/fake_services.h"
+#include "support/temp_dir.h"
+#include "view/form.h"
+
+namespace trellan {
+namespace {
+
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+
+const std::string& str(int index)
+{
+    return default_strings()[static_cast<std::size_t>(index)];
+}
+
+class ProjectDialogs : public ::testing::Test {
+protected:
+    Program& start()
+    {
+        program = std::make_unique<Program>(fake.services, dir.path().string());
+        return *program;
+    }
+    AppContext& ctx() { return program->context(); }
+    fs::path projects() const { return dir / "PROJECTS"; }
+
+    TFNew_Project& new_dialog() { return *program->windows().FNew_Project; }
+    TFOpenConf& open_dialog() { return *program->windows().FOpenConf; }
+
+    template <class W> static W* child(QWidget& parent, const char* name)
+    {
+        auto* w = parent.findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QLineEdit* name_field() { return child<QLineEdit>(new_dialog(), "E_New_Proj"); }
+    QListWidget* list() { return child<QListWidget>(open_dialog(), "ListBox1"); }
+    std::string main_text(const char* label)
+    {
+        return ss(child<QLabel>(program->main_window(), label)->text());
+    }
+
+    // Types `name` into the new-configuration dialog and confirms it by the
+    // OK button or by Enter in the field.
+    void confirm_name(const std::string& name, bool by_enter)
+    {
+        name_field()->clear();
+        QTest::keyClicks(name_field(), qs(name));
+        if (by_enter)
+            QTest::keyClick(name_field(), Qt::Key_Return);
+        else
+            QTest::mouseClick(child<QPushButton>(new_dialog(), "Btn_OK"), Qt::LeftButton);
+    }
+
+    // Presses a main-window button whose handler opens `dialog` modally;
+    // `inside` runs while it is open. A dialog left open is cancelled so a
+    // failing test cannot hang.
+    void run_modal(const char* button, QDialog& dialog, const std::function<void()>& inside)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            ran = true;
+            inside();
+            if (dialog.isVisible())
+                dialog.reject();
+            // A dialog that asks before it discards edits stays open on
+            // the fake's No; hiding it ends exec() all the same.
+            if (dialog.isVisible())
+                dialog.hide();
+        });
+        QTest::mouseClick(child<QPushButton>(program->main_window(), button), Qt::LeftButton);
+        EXPECT_TRUE(ran) << button << " did not open its dialog";
+    }
+
+    // Every path below the program folder, to show that nothing appeared.
+    std::set<std::string> tree() const
+    {
+        std::set<std::string> paths;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+            paths.insert(fs::relative(e.path(), dir.path()).string());
+        return paths;
+    }
+
+    test::TempDir dir;
+    test::FakeServices fake;
+    std::unique_ptr<Program> program;
+};
+
+struct Place {
+    const char* name;
+    QRect geometry;
+};
+
+void expect_places(QWidget& form, std::initializer_list<Place> places)
+{
+    for (const Place& p : places) {
+        auto* w = form.findChild<QWidget*>(p.name);
+        ASSERT_NE(w, nullptr) << p.name;
+        EXPECT_EQ(w->geometry(), p.geometry) << p.name;
+    }
+}
+
+TEST_F(ProjectDialogs, newDialog_layoutAndCaptions)
+{
+    start();
+    TFNew_Project& d = new_dialog();
+    d.show();
+    EXPECT_EQ(d.objectName(), "FNew_Project");
+    EXPECT_EQ(d.size(), QSize(331, 162));
+    EXPECT_EQ(d.minimumSize(), d.maximumSize()) << "fixed size";
+    expect_places(d, {{"P_Title", QRect(0, 0, 331, 69)},
+                      {"E_New_Proj", QRect(16, 94, 297, 21)},
+                      {"P_Button", QRect(0, 122, 331, 40)},
+                      {"Btn_OK", QRect(85, 6, 110, 28)},
+                      {"Btn_Cancel", QRect(203, 6, 110, 28)}});
+    EXPECT_EQ(child<QLabel>(d, "Label1")->pos(), QPoint(16, 70));
+    EXPECT_EQ(ss(d.windowTitle()), str(25));
+    EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Code")->text()), "SW48213");
+    EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Desc")->text()), str(26));
+    EXPECT_EQ(ss(child<QLabel>(d, "Label1")->text()), str(27));
+    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_OK")->text()), str(28));
+    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_Cancel")->text()), str(29));
+    d.reject();
+}
+
+// Run once with Btn_OK and once with Enter in the name field.
+class NewDialogConfirm : public ProjectDialogs, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NewDialogConfirm, refusals_inTheirOrder_keepTheDialogOpenWithTheText)
+{
+    const bool by_enter = GetParam();
+    start();
+    fs::create_directory(projects() / "Plant B"); // made outside the program
+    TFNew_Project& d = new_dialog();
+    d.show();
+
+    // Enter must run the checks once, not a second time through a
+    // default button of the dialog.
+    const struct {
+        const char* fault;
+        std::function<void()> setup;
+        std::string name;
+        std::string message;
+    } steps[] = {
+        {"emptyName", [] {}, "", str(32)},
+        {"existingFolder", [] {}, "Plant B", str(31)},
+        {"projectsFolderGone_folderCannotBeMade", [&] { fs::remove_all(projects()); }, "Plant C",
+         str(30)},
+    };
+    Texts expected;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.fault);
+        s.setup();
+        confirm_name(s.name, by_enter);
+        expected.push_back(s.message);
+        EXPECT_EQ(fake.boxes.errors(), expected);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(ss(name_field()->text()), s.name);
+        EXPECT_EQ(ctx().Proj_Dir, "");
+    }
+
+    fs::create_directory(projects());
+    confirm_name("Plant C", by_enter);
+    EXPECT_EQ(fake.boxes.errors(), expected) << "no message on success";
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(fs::is_directory(projects() / "Plant C" / "bin"));
+    EXPECT_EQ(ctx().Proj_Name, "Plant C");
+}
+
+INSTANTIATE_TEST_SUITE_P(ByButtonAndByEnter, NewDialogConfirm, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "enter" : "okButton"; });
+
+TEST_F(ProjectDialogs, newDialog_namesThatCouldLeaveProjects_areRefusedWith30)
+{
+    start();
+    const std::set<std::string> before = tree();
+    TFNew_Project& d = new_dialog();
+    d.show();
+    const Texts names = {"../Escape", "../../Escape2", "a/b", "a\\b", "..", ".", "/tmp/x"};
+    for (const std::string& name : names)
+        confirm_name(name, false);
+    EXPECT_EQ(fake.boxes.errors(), Texts(names.size(), str(30)));
+    EXPECT_EQ(tree(), before) << "nothing created in or beside PROJECTS";
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "Escape2"));
+    EXPECT_EQ(ctx().Proj_Dir, "");
+    d.reject();
+}
+
+TEST_F(ProjectDialogs, newDialog_eachShowingStartsEmptyAndFocused_cancelAndCloseBoxChangeNothing)
+{
+    start();
+    TFNew_Project& d = new_dialog();
+    const std::set<std::string> before = tree();
+    for (bool close_box : {false, true}) {
+        d.show();
+        EXPECT_EQ(ss(name_field()->text()), "");
+        EXPECT_EQ(d.focusWidget(), name_field());
+        QTest::keyClicks(name_field(), "Plant D");
+        if (close_box)
+            d.close();
+        else
+            QTest::mouseClick(child<QPushButton>(d, "Btn_Cancel"), Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(tree(), before);
+    EXPECT_EQ(ctx().Proj_Name, "");
+    EXPECT_TRUE(fake.boxes.shown.empty());
+}
+
+TEST_F(ProjectDialogs, plantA_throughBtnNew_becomesTheOpenConfiguration)
+{
+    start();
+    run_modal("Btn_New", new_dialog(), [&] {
+        QTest::keyClicks(name_field(), "Plant A");
+        QTest::keyClick(name_field(), Qt::Key_Enter);
+    });
+    EXPECT_TRUE(fs::is_directory(projects() / "Plant A"));
+    EXPECT_TRUE(fs::is_directory(projects() / "Plant A" / "bin"));
+    EXPECT_EQ(main_text("L_Name_Conf"), str(11));
+    EXPECT_EQ(main_text("L_Name_Conf_L2"), "Plant A");
+    EXPECT_EQ(ctx().Proj_Dir, (projects() / "Plant A").string());
+    EXPECT_EQ(ctx().File_ParGen, (projects() / "Plant A" / "ParGen.xml").string());
+
+    auto* par_gen = program->main_window().findChild<QDialog*>("FParGen");
+    ASSERT_NE(par_gen, nullptr);
+    run_modal("Btn_Prm_Gen", *par_gen, [] {});
+    for (const std::string& e : fake.boxes.errors())
+        EXPECT_NE(e, str(18)) << "Set Communication is allowed now";
+}
+
+TEST_F(ProjectDialogs, btnNewCancelled_leavesTheOpenConfigurationAlone)
+{
+    fs::create_directories(projects() / "Plant A" / "bin");
+    test::write_file(dir / "Trellan.xml",
+                     "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj>"
+                     "</Conf_Settings>");
+    start();
+    run_modal("Btn_New", new_dialog(), [&] { QTest::keyClicks(name_field(), "Plant B"); });
+    EXPECT_FALSE(fs::exists(projects() / "Plant B"));
+    EXPECT_EQ(ctx().Proj_Name, "Plant A");
+    EXPECT_EQ(main_text("L_Name_Conf_L2"), "Plant A");
+}
+
+TEST_F(ProjectDialogs, openDialog_layoutFollowsTheWindowSize)
+{
+    start();
+    TFOpenConf& d = open_dialog();
+    d.show();
+    EXPECT_EQ(d.objectName(), "FOpenConf");
+    EXPECT_EQ(d.size(), QSize(377, 351));
+    EXPECT_NE(d.minimumSize(), d.maximumSize()) << "resizable";
+    // The list ends above the button panel; the buttons keep their distance
+    // to the right edge.
+    const auto expect_layout = [&](int w, int h) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        expect_places(d, {{"P_Title", QRect(0, 0, w, 69)},
+                          {"ListBox1", QRect(16, 94, w - 42, h - 94 - 48)},
+                          {"P_Button", QRect(0, h - 40, w, 40)},
+                          {"Btn_OK", QRect(w - 246, 6, 110, 28)},
+                          {"Btn_Cancel", QRect(w - 128, 6, 110, 28)}});
+    };
+    expect_layout(377, 351);
+    EXPECT_EQ(list()->width(), 335);
+    d.resize(600, 500);
+    expect_layout(600, 500);
+    d.resize(300, 250);
+    expect_layout(300, 250);
+    EXPECT_EQ(child<QLabel>(d, "Label1")->pos(), QPoint(16, 70));
+
+    EXPECT_EQ(ss(d.windowTitle()), str(33));
+    EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Code")->text()), "SW48213");
+    EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Desc")->text()), str(34));
+    EXPECT_EQ(ss(child<QLabel>(d, "Label1")->text()), str(35));
+    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_OK")->text()), str(36));
+    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_Cancel")->text()), str(37));
+    EXPECT_EQ(list()->selectionMode(), QAbstractItemView::SingleSelection);
+    d.reject();
+}
+
+Texts list_texts(QListWidget* list)
+{
+    Texts out;
+    for (int i = 0; i < list->count(); ++i)
+        out.push_back(ss(list->item(i)->text()));
+    return out;
+}
+
+TEST_F(ProjectDialogs, openDialog_preselection)
+{
+    const struct {
+        const char* fault;
+        std::string open; // folder name in Proj_Dir, empty for none
+        int row;
+    } cases[] = {
+        {"openConfigurationInOtherCase_isStillPreselected", "plant a", 1},
+        {"openConfigurationExactly_isPreselected", "Zeta", 2},
+        {"noneOpen_firstEntry", "", 0},
+        {"openConfigurationNotListed_firstEntry", "Gone", 0},
+    };
+    for (const char* name : {"Alpha", "Plant A", "Zeta"})
+        fs::create_directories(projects() / name);
+    start();
+    TFOpenConf& d = open_dialog();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ctx().Proj_Name = c.open;
+        ctx().Proj_Dir = c.open.empty() ? "" : join_path(ctx().Dir_Projects, c.open);
+        d.show();
+        EXPECT_EQ(list_texts(list()), (Texts{"Alpha", "Plant A", "Zeta"}));
+        EXPECT_EQ(d.SL, list_texts(list()));
+        EXPECT_EQ(list()->currentRow(), c.row);
+        ASSERT_EQ(list()->selectedItems().size(), 1);
+        EXPECT_EQ(list()->selectedItems().front(), list()->item(c.row));
+        EXPECT_EQ(d.Name_Conf, d.SL[static_cast<std::size_t>(c.row)]);
+        d.reject();
+    }
+}
+
+TEST_F(ProjectDialogs, openDialog_listsOnlyVisibleFolders)
+{
+    fs::create_directories(projects() / "b-plant");
+    fs::create_directories(projects() / "A-plant");
+    fs::create_directories(projects() / ".hidden");
+    test::write_file(projects() / "notes.txt", "not a configuration");
+    start();
+    TFOpenConf& d = open_dialog();
+    d.show();
+    EXPECT_EQ(list_texts(list()), (Texts{"A-plant", "b-plant"}));
+    d.reject();
+}
+
+TEST_F(ProjectDialogs, openDialog_userChoiceSetsNameConf_andItSurvivesAnEmptyShowing)
+{
+    for (const char* name : {"A", "B", "C"})
+        fs::create_directories(projects() / name);
+    start();
+    TFOpenConf& d = open_dialog();
+    d.show();
+    EXPECT_EQ(d.Name_Conf, "A");
+
+    QListWidget* l = list();
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(2)).center());
+    EXPECT_EQ(d.Name_Conf, "C") << "mouse";
+    QTest::keyClick(l, Qt::Key_Up);
+    EXPECT_EQ(d.Name_Conf, "B") << "keyboard";
+    // Ctrl-click on the selected entry leaves nothing selected.
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      l->visualItemRect(l->item(1)).center());
+    EXPECT_EQ(d.Name_Conf, "B") << "a click that selects nothing changes nothing";
+    d.reject();
+
+    fs::remove_all(projects());
+    fs::create_directory(projects());
+    d.show();
+    EXPECT_EQ(l->count(), 0);
+    EXPECT_TRUE(d.SL.empty());
+    EXPECT_EQ(d.Name_Conf, "B");
+    d.reject();
+}
+
+TEST_F(ProjectDialogs, btnOpen_okOpensTheChosenOne_cancelChangesNothing)
+{
+    for (const char* name : {"Plant A", "Plant B"})
+        fs::create_directories(projects() / name / "bin");
+    test::write_file(dir / "Trellan.xml",
+                     "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj>"
+                     "</Conf_Settings>");
+    start();
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        run_modal("Btn_Open", open_dialog(), [&] {
+            QListWidget* l = list();
+            QTest::mouseClick(l->viewport(), Qt::LeftButton, {},
+                              l->visualItemRect(l->item(1)).center());
+            QTest::mouseClick(child<QPushButton>(open_dialog(), ok ? "Btn_OK" : "Btn_Cancel"),
+                              Qt::LeftButton);
+        });
+        const std::string want = ok ? "Plant B" : "Plant A";
+        EXPECT_EQ(ctx().Proj_Name, want);
+        EXPECT_EQ(ctx().Proj_Dir, (projects() / want).string());
+        EXPECT_EQ(ctx().File_ParGen, (projects() / want / "ParGen.xml").string());
+        EXPECT_EQ(main_text("L_Name_Conf"), str(11));
+        EXPECT_EQ(main_text("L_Name_Conf_L2"), want);
+    }
+}
+
+TEST_F(ProjectDialogs, btnOpen_emptyProjectsConfirmedAtFirstShowing_leavesNoneOpen)
+{
+    // Plant A is reopened at start and then removed outside the program.
+    fs::create_directories(projects() / "Plant A" / "bin");
+    test::write_file(dir / "Trellan.xml",
+                     "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj>"
+                     "</Conf_Settings>");
+    start();
+    ASSERT_EQ(main_text("L_Name_Conf_L2"), "Plant A");
+    fs::remove_all(projects() / "Plant A");
+
+    run_modal("Btn_Open", open_dialog(), [&] {
+        EXPECT_EQ(list()->count(), 0);
+        EXPECT_TRUE(list()->selectedItems().isEmpty());
+        QTest::mouseClick(child<QPushButton>(open_dialog(), "Btn_OK"), Qt::LeftButton);
+    });
+    EXPECT_EQ(ctx().Proj_Dir, "");
+    EXPECT_FALSE(ctx().project_open());
+    EXPECT_EQ(main_text("L_Name_Conf"), str(9));
+    EXPECT_EQ(main_text("L_Name_Conf_L2"), str(10));
+    EXPECT_TRUE(fake.boxes.shown.empty());
+}
+
+} // namespace
+} // namespace trellan
