@@ -1,17 +1,323 @@
-// The TFBootTCP dialog window.
+// The device update dialog: address entry and ping check, then the transfer
+// options and the start of the external updater.
 #include "update/boot_tcp_dialog.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/main_window_api.h"
 #include "app/services.h"
+#include "common/product.h"
+#include "update/device_address.h"
+#include "update/ping_check.h"
+#include "update/updater_command.h"
+#include "view/form.h"
+#include "view/icons.h"
+#include "view/widgets.h"
 
 namespace trellan {
+namespace {
+
+constexpr int client_width = 350;
+constexpr int client_height = 233;
+constexpr int button_panel_height = 40;
+
+// String table entries of this dialog.
+enum Str : int {
+    str_caption = 57,
+    str_ip_address = 58,
+    str_ping_prompt = 59,
+    str_ping = 60,
+    str_cancel = 61,
+    str_next = 62,
+    str_options = 63,
+    str_firmware = 64,
+    str_read_firm = 65,
+    str_conf = 66,
+    str_read_conf = 67,
+    str_update = 68,
+    str_found = 69,
+    str_not_found = 70,
+    str_ping_error = 71,
+    str_next_refused = 72,
+};
+
+const QColor found_colour(0, 128, 0);
+const QColor failed_colour(255, 0, 0);
+
+// Lets the window repaint and its buttons react while the check waits.
+class QtEventPump final : public EventPump {
+public:
+    void process_events() override { QCoreApplication::processEvents(); }
+};
+
+QLineEdit* make_octet_field(QWidget* parent, const char* name, int left, int top)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setGeometry(left, top, 45, 21);
+    e->setText("0");
+    return e;
+}
+
+QCheckBox* make_check_box(QWidget* parent, const char* name, int left, int top)
+{
+    auto* cb = new QCheckBox(parent);
+    cb->setObjectName(name);
+    cb->move(left, top);
+    cb->setChecked(true);
+    return cb;
+}
+
+void set_box_caption(QCheckBox* cb, const std::string& text)
+{
+    set_caption(cb, text);
+    cb->adjustSize();
+}
+
+} // namespace
 
 TFBootTCP::TFBootTCP(AppContext& ctx, Services& services, MainWindowApi& main, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), services_(services), main_(main)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      ctx_(ctx), services_(services), main_(main)
+{
+    FormCreate();
+}
+
+void TFBootTCP::FormCreate()
 {
     setObjectName("FBootTCP");
+    apply_form_style(this);
+
+    const TitlePanel title = make_title_panel(this, client_width);
+    P_Title = title.P_Title;
+    L_SW_Code = title.L_SW_Code;
+    L_SW_Desc = title.L_SW_Desc;
+    set_caption(L_SW_Code, ctx_.SW_Code);
+
+    // Page 1. Created before the button panel so that the address fields come
+    // first in the tab order and take the focus when the dialog opens.
+    L_IP_Address = make_label(this, "L_IP_Address", 16, 75);
+    E_IP[0] = make_octet_field(this, "E_IP1", 35, 97);
+    Label2 = make_label(this, "Label2", 83, 105);
+    E_IP[1] = make_octet_field(this, "E_IP2", 91, 97);
+    Label3 = make_label(this, "Label3", 139, 105);
+    E_IP[2] = make_octet_field(this, "E_IP3", 147, 97);
+    Label4 = make_label(this, "Label4", 195, 105);
+    E_IP[3] = make_octet_field(this, "E_IP4", 203, 97);
+    for (QLabel* dot : {Label2, Label3, Label4})
+        set_caption(dot, ".");
+    // Only the first three fields jump on "."; in E_IP4 it is typed as usual.
+    for (int i = 0; i < 3; ++i)
+        E_IP[static_cast<std::size_t>(i)]->installEventFilter(this);
+
+    L_Ping = make_label(this, "L_Ping", 16, 136);
+    Btn_Ping = make_push_button(this, "Btn_Ping", 35, 155, 100, 25);
+    Btn_Ping->setIcon(picture(Picture::ping));
+    Btn_Ping->setIconSize(QSize(16, 16));
+    LPing = make_label(this, "LPing", 151, 163, false, true);
+
+    // Page 2.
+    L_Options = make_label(this, "L_Options", 16, 75, false, true);
+    CB_Firmware = make_check_box(this, "CB_Firmware", 36, 96);
+    CB_Read_Firm = make_check_box(this, "CB_Read_Firm", 56, 119);
+    CB_Conf = make_check_box(this, "CB_Conf", 36, 142);
+    CB_Read_Conf = make_check_box(this, "CB_Read_Conf", 56, 165);
+
+    P_Button = new QFrame(this);
+    P_Button->setObjectName("P_Button");
+    P_Button->setGeometry(0, client_height - button_panel_height, client_width,
+                          button_panel_height);
+    P_Button->setFrameShape(QFrame::StyledPanel);
+    const int button_top = (button_panel_height - 25) / 2;
+    Btn_Cancel = make_push_button(P_Button, "Btn_Cancel", 16, button_top, 110, 25);
+    Btn_Cancel->setIcon(picture(Picture::cancel));
+    Btn_Next = make_push_button(P_Button, "Btn_Next", 134, button_top, 110, 25);
+    Btn_Next->setIcon(picture(Picture::next));
+    Btn_Update = make_push_button(P_Button, "Btn_Update", 16, button_top, 200, 25);
+    Btn_Update->setIcon(picture(Picture::update_device));
+    for (QPushButton* b : {Btn_Cancel, Btn_Next, Btn_Update}) {
+        b->setIconSize(QSize(16, 16));
+        // Enter in an address field must not press a button by surprise.
+        b->setAutoDefault(false);
+    }
+    Btn_Ping->setAutoDefault(false);
+
+    connect(Btn_Ping, &QPushButton::clicked, this,
+            [this] { guarded(services_.boxes, this, [this] { LbButton1Click(); }); });
+    connect(Btn_Next, &QPushButton::clicked, this,
+            [this] { guarded(services_.boxes, this, [this] { LbButton2Click(); }); });
+    connect(Btn_Update, &QPushButton::clicked, this,
+            [this] { guarded(services_.boxes, this, [this] { LbButton4Click(); }); });
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    page_1_ = {L_IP_Address, E_IP[0], E_IP[1],  E_IP[2], E_IP[3],    Label2,  Label3,
+               Label4,       L_Ping,  Btn_Ping, LPing,   Btn_Cancel, Btn_Next};
+    page_2_ = {L_Options, CB_Firmware, CB_Read_Firm, CB_Conf, CB_Read_Conf, Btn_Update};
+
+    set_fixed_client_size(this, client_width, client_height);
+    show_page_1();
     Set_Lang();
 }
 
-void TFBootTCP::Set_Lang() {}
+void TFBootTCP::Set_Lang()
+{
+    setWindowTitle(qs(ctx_.str(str_caption)));
+    set_caption(L_SW_Desc, ctx_.str(str_caption));
+    set_caption(L_Ping, ctx_.str(str_ping_prompt));
+    set_caption(Btn_Ping, ctx_.str(str_ping));
+    set_caption(Btn_Cancel, ctx_.str(str_cancel));
+    set_caption(Btn_Next, ctx_.str(str_next));
+    set_caption(L_Options, ctx_.str(str_options));
+    set_box_caption(CB_Firmware, ctx_.str(str_firmware));
+    set_box_caption(CB_Read_Firm, ctx_.str(str_read_firm));
+    set_box_caption(CB_Conf, ctx_.str(str_conf));
+    set_box_caption(CB_Read_Conf, ctx_.str(str_read_conf));
+    set_caption(Btn_Update, ctx_.str(str_update));
+}
+
+void TFBootTCP::showEvent(QShowEvent* event)
+{
+    guarded(services_.boxes, this, [this] { FormShow(); });
+    center_on_screen(this);
+    QDialog::showEvent(event);
+}
+
+void TFBootTCP::FormShow()
+{
+    show_page_1();
+    std::string ip1, ip2, ip3, ip4;
+    // A stored address that does not read back is ignored: the fields keep
+    // what they had.
+    if (!ctx_.Last_IP.empty() && Valid_IP(ctx_.Last_IP, ip1, ip2, ip3, ip4)) {
+        E_IP[0]->setText(qs(ip1));
+        E_IP[1]->setText(qs(ip2));
+        E_IP[2]->setText(qs(ip3));
+        E_IP[3]->setText(qs(ip4));
+    }
+    set_caption(L_IP_Address, ctx_.str(str_ip_address) + " " + std::string(hd_code));
+    Esegui_Ping = false;
+    E_IP[0]->setFocus();
+    E_IP[0]->selectAll();
+}
+
+void TFBootTCP::show_page_1()
+{
+    for (QWidget* w : page_2_)
+        w->hide();
+    LPing->clear();
+    for (QWidget* w : page_1_)
+        w->show();
+}
+
+void TFBootTCP::show_page_2()
+{
+    for (QWidget* w : page_1_)
+        w->hide();
+    for (QWidget* w : page_2_)
+        w->show();
+    CB_Firmware->setFocus();
+}
+
+bool TFBootTCP::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->text() == QLatin1String(".")) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (watched != E_IP[i])
+                continue;
+            QLineEdit* next = E_IP[i + 1];
+            if (next->isVisible() && next->isEnabled()) {
+                // As a tab would: the next octet is selected, so typing
+                // replaces it.
+                next->setFocus(Qt::TabFocusReason);
+                next->selectAll();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+std::string TFBootTCP::typed_address() const
+{
+    return address_text(
+        {ss(E_IP[0]->text()), ss(E_IP[1]->text()), ss(E_IP[2]->text()), ss(E_IP[3]->text())});
+}
+
+void TFBootTCP::show_ping_result(const std::string& text, const QColor& colour)
+{
+    QPalette pal = LPing->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    LPing->setPalette(pal);
+    set_caption(LPing, text);
+}
+
+void TFBootTCP::LbButton1Click()
+{
+    Esegui_Ping = false;
+    // The check processes window events while it waits, so a second click
+    // could otherwise start a check inside the running one.
+    if (!Btn_Ping->isEnabled())
+        return;
+    Btn_Ping->setEnabled(false);
+    struct Reenable {
+        QPushButton* button;
+        ~Reenable() { button->setEnabled(true); }
+    } reenable{Btn_Ping};
+
+    PingOutcome outcome = PingOutcome::error;
+    try {
+        QtEventPump pump;
+        outcome = ping_check(services_.echo, services_.clock, pump, typed_address());
+    } catch (const std::exception&) {
+        // Whatever went wrong, the user is told to check the address.
+        outcome = PingOutcome::error;
+    }
+
+    switch (outcome) {
+    case PingOutcome::found:
+        Esegui_Ping = true;
+        show_ping_result(ctx_.str(str_found), found_colour);
+        break;
+    case PingOutcome::not_found:
+        Esegui_Ping = false;
+        show_ping_result(ctx_.str(str_not_found), failed_colour);
+        break;
+    case PingOutcome::error:
+        Esegui_Ping = false;
+        show_ping_result(ctx_.str(str_ping_error), failed_colour);
+        break;
+    }
+}
+
+void TFBootTCP::LbButton2Click()
+{
+    if (!Esegui_Ping) {
+        services_.boxes.error(this, ctx_.str(str_next_refused));
+        return;
+    }
+    show_page_2();
+    // Next does not ping again: what is stored is what the fields say now.
+    ctx_.Last_IP = typed_address();
+}
+
+void TFBootTCP::LbButton4Click()
+{
+    // Nothing of the updater's outcome is read; the dialog stays on page 2 so
+    // the update can be run again.
+    main_.Start_Program(updater_program_path(ctx_.Dir_App),
+                        updater_parameter_text(typed_address(), CB_Firmware->isChecked(),
+                                               CB_Read_Firm->isChecked(), CB_Conf->isChecked(),
+                                               CB_Read_Conf->isChecked(), ctx_.Dir_Master,
+                                               ctx_.Proj_Dir),
+                        0);
+}
 
 } // namespace trellan

@@ -1,0 +1,492 @@
+// The device update dialog and the Update Device step, on Qt's offscreen
+// platform, in a temporary program folder. Pings go to 127.0.0.1 only.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "app/main_window.h"
+#include "app/program.h"
+#include "comm/pargen_file.h"
+#include "image/bin_image.h"
+#include "platform/icmp_echo.h"
+#include "support/fake_services.h"
+#include "support/temp_dir.h"
+#include "update/boot_tcp_dialog.h"
+#include "view/form.h"
+
+namespace trellan {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Counts the showings of a window without touching it.
+class ShowCounter : public QObject {
+public:
+    int shown = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shown;
+        return false;
+    }
+};
+
+// Answers every echo request the same way, and notes whether the ping button
+// could be pressed while the check was running.
+class ScriptedEcho final : public EchoClient {
+public:
+    EchoReply echo(const std::string& host, std::string_view data, std::uint32_t) override
+    {
+        ++requests;
+        hosts.push_back(host);
+        EXPECT_EQ(data, host) << "the request carries the address text";
+        if (during_check)
+            during_check();
+        return reply;
+    }
+    EchoReply reply;
+    int requests = 0;
+    std::vector<std::string> hosts;
+    std::function<void()> during_check;
+};
+
+// Time that passes only when the check sleeps, so a silent device is given
+// up on without waiting ten real seconds.
+class SteppedClock final : public Clock {
+public:
+    std::uint32_t tick_ms() override { return now; }
+    void sleep_ms(std::uint32_t ms) override { now += ms; }
+    std::uint32_t now = 0;
+};
+
+class BootTcpTest : public ::testing::Test {
+protected:
+    Program& start(Services& with)
+    {
+        program = std::make_unique<Program>(with, dir.path().string());
+        dialog = program->windows().FBootTCP;
+        return *program;
+    }
+    Program& start() { return start(loopback_services); }
+
+    // An open configuration named Plant, with `pargen` as its ParGen.xml
+    // (none when empty).
+    void configuration(const std::string& pargen = {})
+    {
+        fs::create_directories(dir / "PROJECTS" / "Plant" / "bin");
+        if (!pargen.empty())
+            test::write_file(dir / "PROJECTS" / "Plant" / "ParGen.xml", pargen);
+        test::write_file(dir / "Trellan.xml",
+                         "<Conf_Settings><lastproj><projectname>Plant</projectname></lastproj>"
+                         "</Conf_Settings>");
+    }
+    fs::path bank_bin() const { return dir / "PROJECTS" / "Plant" / "bin" / "bank.bin"; }
+
+    template <class W> W* find(const char* name)
+    {
+        auto* w = dialog->findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    std::string text(const char* name) { return ss(find<QLabel>(name)->text()); }
+    std::string field(const char* name) { return ss(find<QLineEdit>(name)->text()); }
+    void click(const char* button) { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
+    std::array<std::string, 4> fields()
+    {
+        return {field("E_IP1"), field("E_IP2"), field("E_IP3"), field("E_IP4")};
+    }
+    void set_fields(const std::array<std::string, 4>& texts)
+    {
+        const char* names[] = {"E_IP1", "E_IP2", "E_IP3", "E_IP4"};
+        for (std::size_t i = 0; i < 4; ++i)
+            find<QLineEdit>(names[i])->setText(qs(texts[i]));
+    }
+    bool on_page_2() { return find<QPushButton>("Btn_Update")->isVisible(); }
+    void reopen()
+    {
+        dialog->reject();
+        dialog->show();
+    }
+
+    // The loopback echo must be possible here, or the test says why not.
+    bool loopback_ping_available(std::string& why)
+    {
+        const EchoReply r = loopback_echo->echo("127.0.0.1", "127.0.0.1", 2000);
+        if (r.kind == EchoReply::Kind::reply)
+            return true;
+        why = r.kind == EchoReply::Kind::error ? r.error : "no answer from 127.0.0.1";
+        return false;
+    }
+
+    test::TempDir dir;
+    test::FakeServices fake;
+    std::unique_ptr<EchoClient> loopback_echo = make_icmp_echo_client();
+    Services loopback_services{fake.boxes,     fake.urls, system_clock(),
+                               *loopback_echo, fake.http, 10000};
+    std::unique_ptr<Program> program;
+    TFBootTCP* dialog = nullptr;
+};
+
+#define REQUIRE_LOOPBACK_PING()                                                                    \
+    do {                                                                                           \
+        std::string why;                                                                           \
+        if (!loopback_ping_available(why))                                                         \
+            GTEST_SKIP() << "ICMP echo to 127.0.0.1 is not possible here: " << why;                \
+    } while (0)
+
+TEST_F(BootTcpTest, PagesShowTheirControlsWhereTheLayoutPutsThem)
+{
+    REQUIRE_LOOPBACK_PING();
+    start().context().Last_IP = "127.0.0.1";
+    dialog->show();
+    EXPECT_EQ(dialog->size(), QSize(350, 233));
+    EXPECT_EQ(ss(dialog->windowTitle()), "Update Firmware from Etherner (UDP)");
+    EXPECT_EQ(text("L_SW_Code"), "SW48213");
+    EXPECT_EQ(text("L_SW_Desc"), "Update Firmware from Etherner (UDP)");
+    EXPECT_EQ(text("L_IP_Address"), "Insert the IP Address of  HD48213");
+    EXPECT_EQ(find<QWidget>("P_Button")->geometry(), QRect(0, 193, 350, 40));
+
+    struct Place {
+        const char* name;
+        int left, top;
+    };
+    const Place page_1[] = {{"L_IP_Address", 16, 75}, {"E_IP1", 35, 97},    {"E_IP2", 91, 97},
+                            {"E_IP3", 147, 97},       {"E_IP4", 203, 97},   {"Label2", 83, 105},
+                            {"Label3", 139, 105},     {"Label4", 195, 105}, {"L_Ping", 16, 136},
+                            {"Btn_Ping", 35, 155},    {"LPing", 151, 163},  {"Btn_Cancel", 16, -1},
+                            {"Btn_Next", 134, -1}};
+    const Place page_2[] = {{"L_Options", 16, 75},     {"CB_Firmware", 36, 96},
+                            {"CB_Read_Firm", 56, 119}, {"CB_Conf", 36, 142},
+                            {"CB_Read_Conf", 56, 165}, {"Btn_Update", 16, -1}};
+    // Buttons sit in the button panel, where only their left edge is fixed.
+    auto check = [&](const Place* places, std::size_t n, bool visible, const char* page) {
+        for (std::size_t i = 0; i < n; ++i) {
+            auto* w = find<QWidget>(places[i].name);
+            EXPECT_EQ(w->isVisible(), visible) << page << " " << places[i].name;
+            EXPECT_EQ(w->x(), places[i].left) << places[i].name;
+            if (places[i].top >= 0) {
+                EXPECT_EQ(w->y(), places[i].top) << places[i].name;
+            }
+        }
+    };
+    check(page_1, std::size(page_1), true, "page 1");
+    check(page_2, std::size(page_2), false, "page 1");
+    for (const char* cb : {"CB_Firmware", "CB_Read_Firm", "CB_Conf", "CB_Read_Conf"})
+        EXPECT_TRUE(find<QCheckBox>(cb)->isChecked()) << cb << " at the first showing";
+
+    click("Btn_Ping");
+    click("Btn_Next");
+    check(page_1, std::size(page_1), false, "page 2");
+    check(page_2, std::size(page_2), true, "page 2");
+}
+
+TEST_F(BootTcpTest, NextWithoutASuccessfulCheckInThisShowingIsRefused)
+{
+    REQUIRE_LOOPBACK_PING();
+    start().context().Last_IP = "127.0.0.1";
+    dialog->show();
+    click("Btn_Next");
+    EXPECT_EQ(fake.boxes.errors(), std::vector<std::string>{"Device not found in network"});
+    EXPECT_FALSE(on_page_2());
+
+    click("Btn_Ping");
+    EXPECT_EQ(text("LPing"), "Device Found!");
+    EXPECT_TRUE(dialog->esegui_ping());
+
+    // Cancelled and shown again: the earlier check no longer counts.
+    reopen();
+    EXPECT_EQ(text("LPing"), "");
+    click("Btn_Next");
+    EXPECT_EQ(fake.boxes.errors().size(), 2u);
+    EXPECT_EQ(fake.boxes.errors().back(), "Device not found in network");
+    EXPECT_FALSE(on_page_2());
+    EXPECT_EQ(program->context().Last_IP, "127.0.0.1");
+}
+
+TEST_F(BootTcpTest, NextAfterALoopbackPingStoresTheFieldsAsLastIpAndShowsPage2)
+{
+    REQUIRE_LOOPBACK_PING();
+    Program& p = start();
+    ASSERT_EQ(p.context().Last_IP, "192.168.2.205");
+    dialog->show();
+    set_fields({"127", "0", "0", "1"});
+    click("Btn_Ping");
+    EXPECT_EQ(text("LPing"), "Device Found!");
+    EXPECT_EQ(find<QLabel>("LPing")->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    click("Btn_Next");
+    EXPECT_TRUE(on_page_2());
+    EXPECT_EQ(p.context().Last_IP, "127.0.0.1");
+    EXPECT_TRUE(fake.boxes.errors().empty());
+}
+
+// The outcome of the check as the label shows it, for answers loopback cannot
+// be made to give on demand.
+TEST_F(BootTcpTest, PingOutcomeShowsItsTextAndColour)
+{
+    struct Case {
+        const char* fault;
+        EchoReply::Kind kind;
+        std::size_t data_bytes;
+        const char* text;
+        QColor colour;
+        bool next_allowed;
+    };
+    const Case cases[] = {
+        {"answering device not found", EchoReply::Kind::reply, 9, "Device Found!",
+         QColor(0, 128, 0), true},
+        {"empty answers taken as found", EchoReply::Kind::reply, 0, "Device Not Found!",
+         QColor(255, 0, 0), false},
+        {"silent device taken as found", EchoReply::Kind::timeout, 0, "Device Not Found!",
+         QColor(255, 0, 0), false},
+        {"echo error not reported", EchoReply::Kind::error, 0, "Error!!! Check the Ip Address",
+         QColor(255, 0, 0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ScriptedEcho echo;
+        echo.reply.kind = c.kind;
+        echo.reply.data_bytes = c.data_bytes;
+        echo.reply.error = "socket refused";
+        SteppedClock clock;
+        Services services{fake.boxes, fake.urls, clock, echo, fake.http};
+        fake.boxes.shown.clear();
+        start(services);
+        dialog->show();
+        set_fields({"10", "20", "30", "40"});
+
+        QPushButton* ping = find<QPushButton>("Btn_Ping");
+        int pressable = 0;
+        echo.during_check = [&] {
+            pressable += ping->isEnabled() ? 1 : 0;
+            // A second press while the check runs must not start another one.
+            if (echo.requests == 1)
+                QTest::mouseClick(ping, Qt::LeftButton);
+        };
+        QTest::mouseClick(ping, Qt::LeftButton);
+        EXPECT_EQ(pressable, 0);
+        EXPECT_TRUE(ping->isEnabled()) << "the button comes back after the check";
+        EXPECT_EQ(echo.hosts.front(), "10.20.30.40");
+        EXPECT_EQ(text("LPing"), c.text);
+        EXPECT_EQ(find<QLabel>("LPing")->palette().color(QPalette::WindowText), c.colour);
+        EXPECT_TRUE(fake.boxes.shown.empty()) << "the check itself shows no box";
+        if (c.kind == EchoReply::Kind::reply && c.data_bytes > 0) {
+            EXPECT_EQ(echo.requests, 2) << "two answers suffice";
+        }
+
+        click("Btn_Next");
+        EXPECT_EQ(on_page_2(), c.next_allowed);
+        dialog->reject();
+        program.reset();
+    }
+}
+
+TEST_F(BootTcpTest, LastIpPrefillsTheFieldsOnlyWhenItReadsBack)
+{
+    start().context().Last_IP = "1.2.3";
+    dialog->show();
+    EXPECT_EQ(fields(), (std::array<std::string, 4>{"0", "0", "0", "0"})) << "first showing";
+
+    struct Case {
+        const char* last_ip;
+        std::array<std::string, 4> shown;
+    };
+    // Applied in order: a rejected address leaves the previous row's fields.
+    const Case cases[] = {
+        {"192.168.2.205", {"192", "168", "2", "205"}},
+        {" 10 . 0 . 0 . 1 ", {"10", "0", "0", "1"}},
+        {"1.2.3.4.5", {"10", "0", "0", "1"}},
+        {"256.1.1.1", {"10", "0", "0", "1"}},
+        {"a.b.c.d", {"10", "0", "0", "1"}},
+        {"", {"10", "0", "0", "1"}},
+        {"010.1.2.$FF", {"010", "1", "2", "$FF"}},
+    };
+    for (const Case& c : cases) {
+        program->context().Last_IP = c.last_ip;
+        reopen();
+        EXPECT_EQ(fields(), c.shown) << "Last_IP \"" << c.last_ip << "\"";
+    }
+}
+
+TEST_F(BootTcpTest, DotMovesToTheNextOctetExceptInTheLast)
+{
+    start().context().Last_IP = "";
+    dialog->show();
+    // Keys go wherever the dialog's focus is, as typing would.
+    for (char ch : std::string("192.168.1.5.7"))
+        QTest::keyClick(dialog->focusWidget(), ch);
+    EXPECT_EQ(fields(), (std::array<std::string, 4>{"192", "168", "1", "5.7"}));
+    EXPECT_EQ(dialog->focusWidget(), find<QLineEdit>("E_IP4"));
+}
+
+TEST_F(BootTcpTest, SetLangTakesEachControlsOwnEntry)
+{
+    Program& p = start();
+    for (int i = 57; i <= 68; ++i)
+        p.context().Lang_Strings[static_cast<std::size_t>(i)] = "S" + std::to_string(i);
+    dialog->Set_Lang();
+    EXPECT_EQ(ss(dialog->windowTitle()), "S57");
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{"L_SW_Desc", "S57"}, Case{"L_Ping", "S59"}, Case{"L_Options", "S63"}})
+        EXPECT_EQ(text(c.name), c.text) << c.name;
+    for (const Case& c :
+         {Case{"Btn_Ping", "S60"}, Case{"Btn_Cancel", "S61"}, Case{"Btn_Next", "S62"},
+          Case{"CB_Firmware", "S64"}, Case{"CB_Read_Firm", "S65"}, Case{"CB_Conf", "S66"},
+          Case{"CB_Read_Conf", "S67"}, Case{"Btn_Update", "S68"}})
+        EXPECT_EQ(ss(find<QAbstractButton>(c.name)->text()), c.text) << c.name;
+}
+
+TEST_F(BootTcpTest, ExecuteRunsTheUpdaterWithTheAddressOptionsAndFiles)
+{
+    REQUIRE_LOOPBACK_PING();
+    configuration();
+    const fs::path updater = dir / "TCP_48213_Update.exe";
+    const fs::path args_file = dir / "updater-args.txt";
+    test::write_file(updater, "#!/bin/sh\n"
+                              ": > \"" +
+                                  args_file.string() +
+                                  "\"\n"
+                                  "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" +
+                                  args_file.string() + "\"; done\n");
+    ::chmod(updater.c_str(), 0755);
+
+    Program& p = start();
+    p.context().Last_IP = "127.0.0.1";
+    dialog->show();
+    click("Btn_Ping");
+    click("Btn_Next");
+    ASSERT_TRUE(on_page_2());
+
+    const std::string firmware = (dir / "MASTER" / "sim48213.sim").string();
+    const std::string image = bank_bin().string();
+    auto run = [&] {
+        fs::remove(args_file);
+        click("Btn_Update");
+        return test::read_file(args_file);
+    };
+    EXPECT_EQ(run(), "127.0.0.1\n2007\nFW\nFR\nPW\nPR\n" + firmware + "\n" + image + "\n");
+
+    for (const char* cb : {"CB_Firmware", "CB_Read_Firm", "CB_Read_Conf"})
+        QTest::mouseClick(find<QCheckBox>(cb), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(run(), "127.0.0.1\n2007\nNO\nNO\nPW\nNO\n" + firmware + "\n" + image + "\n");
+    EXPECT_TRUE(on_page_2()) << "the dialog stays for another run";
+    EXPECT_TRUE(fake.boxes.shown.empty());
+
+    // The choice is still there at the next showing.
+    reopen();
+    EXPECT_FALSE(find<QCheckBox>("CB_Firmware")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>("CB_Read_Firm")->isChecked());
+    EXPECT_TRUE(find<QCheckBox>("CB_Conf")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>("CB_Read_Conf")->isChecked());
+}
+
+// The Update Device step of the main window, from its button.
+class UpdateDeviceTest : public BootTcpTest {
+protected:
+    void press_update_device(std::function<void()> while_shown = {})
+    {
+        dialog->installEventFilter(&dialog_shown);
+        // Runs inside the dialog's modal loop if the dialog opens at all;
+        // tied to the dialog so it cannot fire into a later test.
+        QTimer::singleShot(0, dialog, [this, while_shown] {
+            if (!dialog->isVisible())
+                return;
+            if (while_shown)
+                while_shown();
+            dialog->reject();
+        });
+        QTest::mouseClick(program->main_window().findChild<QPushButton*>("Btn_CreateBin"),
+                          Qt::LeftButton);
+        dialog->removeEventFilter(&dialog_shown);
+    }
+
+    ShowCounter dialog_shown;
+};
+
+TEST_F(UpdateDeviceTest, WritesTheImageFromTheConfigurationThenOpensTheDialog)
+{
+    ParGenValues values = pargen_defaults();
+    values.ip = {"10", "1", "2", "3"};
+    configuration(pargen_document(values));
+    start();
+    std::string image_while_shown;
+    press_update_device([&] { image_while_shown = test::read_file(bank_bin()); });
+    EXPECT_EQ(dialog_shown.shown, 1);
+    ASSERT_EQ(image_while_shown.size(), 2048u) << "written before the dialog opens";
+    EXPECT_EQ(image_while_shown.substr(40, 4), std::string("\x0a\x01\x02\x03", 4))
+        << "the address comes from this configuration's ParGen.xml";
+    EXPECT_TRUE(fake.boxes.shown.empty());
+}
+
+TEST_F(UpdateDeviceTest, UnparsableParGenShowsTheParserErrorOnceAndKeepsTheOldImage)
+{
+    configuration("<Par_Gen><wMBus_Mode>0</wMBus_Mode>");
+    test::write_file(bank_bin(), "old image");
+    BinImageBuilder reference;
+    const Status parse = reference.Create_Bin((dir / "PROJECTS" / "Plant" / "ParGen.xml").string());
+    ASSERT_FALSE(parse.ok());
+
+    start();
+    press_update_device();
+    EXPECT_EQ(fake.boxes.errors(), std::vector<std::string>{parse.message()});
+    EXPECT_EQ(test::read_file(bank_bin()), "old image");
+    EXPECT_EQ(dialog_shown.shown, 0);
+}
+
+TEST_F(UpdateDeviceTest, BinThatIsAFileIsReportedAndNoDialogOpens)
+{
+    configuration();
+    fs::remove(dir / "PROJECTS" / "Plant" / "bin");
+    test::write_file(dir / "PROJECTS" / "Plant" / "bin", "not a folder");
+    start();
+    press_update_device();
+    ASSERT_EQ(fake.boxes.errors().size(), 1u);
+    EXPECT_NE(fake.boxes.errors()[0].find("bank.bin"), std::string::npos) << fake.boxes.errors()[0];
+    EXPECT_EQ(dialog_shown.shown, 0);
+    EXPECT_EQ(test::read_file(dir / "PROJECTS" / "Plant" / "bin"), "not a folder");
+}
+
+TEST_F(UpdateDeviceTest, WriteThatFailsPartWayKeepsTheOldImageAndOpensNoDialog)
+{
+    configuration();
+    const std::string old_image(2048, 'A');
+    test::write_file(bank_bin(), old_image);
+    start();
+
+    // A file size limit makes the write stop after 1000 bytes whatever the
+    // user's rights, root included.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 1000;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    press_update_device();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+
+    ASSERT_EQ(fake.boxes.errors().size(), 1u);
+    EXPECT_NE(fake.boxes.errors()[0].find("bank.bin"), std::string::npos) << fake.boxes.errors()[0];
+    EXPECT_EQ(dialog_shown.shown, 0);
+    EXPECT_EQ(test::read_file(bank_bin()), old_image);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir / "PROJECTS" / "Plant" / "bin"))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"bank.bin"}) << "no temporary file stays behind";
+}
+
+} // namespace
+} // namespace trellan
