@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 #include "common/text.h"
@@ -18,6 +19,21 @@ constexpr std::string_view lang_extension = ".lng";
 bool is_lang_file_name(const std::string& name)
 {
     return name.size() > lang_extension.size() && name.ends_with(lang_extension);
+}
+
+// Little-endian fields of the bitmap headers; the caller checks the length.
+std::uint32_t le_u32(std::string_view b, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
+    return v;
+}
+
+std::uint16_t le_u16(std::string_view b, std::size_t at)
+{
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                      static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
 } // namespace
@@ -95,6 +111,51 @@ std::optional<std::string> flag_path(const std::string& dir_language, const std:
             return path;
     }
     return std::nullopt;
+}
+
+bool bmp_complete(std::string_view bytes)
+{
+    constexpr std::size_t file_header = 14;
+    constexpr std::size_t core_header = 12; // the oldest form: 16-bit sizes
+    constexpr std::size_t info_header = 40;
+    if (bytes.size() < file_header + core_header || bytes.substr(0, 2) != "BM")
+        return false;
+    const std::uint64_t pixels_at = le_u32(bytes, 10);
+    const std::uint32_t header_size = le_u32(bytes, 14);
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::uint32_t bits = 0;
+    std::uint32_t compression = 0;
+    std::uint64_t image_size = 0;
+    if (header_size == core_header) {
+        width = le_u16(bytes, 18);
+        height = le_u16(bytes, 20);
+        bits = le_u16(bytes, 24);
+    } else if (header_size >= info_header && bytes.size() >= file_header + info_header) {
+        width = static_cast<std::int32_t>(le_u32(bytes, 18));
+        // Negative height: rows stored top-down.
+        height = static_cast<std::int32_t>(le_u32(bytes, 22));
+        bits = le_u16(bytes, 28);
+        compression = le_u32(bytes, 30);
+        image_size = le_u32(bytes, 34);
+    } else {
+        return false;
+    }
+    if (width <= 0 || height == 0 || pixels_at < file_header + header_size ||
+        pixels_at >= bytes.size())
+        return false;
+
+    constexpr std::uint32_t bi_rgb = 0, bi_bitfields = 3, bi_alphabitfields = 6;
+    if (compression == bi_rgb || compression == bi_bitfields || compression == bi_alphabitfields) {
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            return false;
+        // Rows are padded to whole 32-bit words. 64-bit sums cannot overflow
+        // with 32-bit sizes.
+        const std::uint64_t row = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+        const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
+        return pixels_at + row * rows <= bytes.size();
+    }
+    return pixels_at + image_size <= bytes.size();
 }
 
 CheckBoxEnables Update_CheckBox(bool en_con_checked, bool update_checked)

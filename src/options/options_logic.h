@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "context/app_context.h"
@@ -51,6 +52,12 @@ std::string change_language_question(const AppContext& ctx, const std::string& f
 
 // The flag picture of language `name`: its own, else the default flag, else none.
 std::optional<std::string> flag_path(const std::string& dir_language, const std::string& name);
+
+// Whether `bytes` hold a whole Windows bitmap: its headers, and every row of
+// pixels they announce. Picture readers happily show a cut-off bitmap with
+// garbage in its missing rows; a flag like that is better not shown at all.
+// Compressed bitmaps are checked only as far as their headers say.
+bool bmp_complete(std::string_view bytes);
 
 // The manual check is possible only while both boxes are checked; a disabled
 // update box keeps its check mark.

@@ -1,17 +1,342 @@
-// The TFSoftOptions dialog window.
+// The software options dialog: its controls, the language pages and the
+// language change, the internet switches, and the manual version check.
 #include "options/soft_options_dialog.h"
 
+#include <QBitmap>
+#include <QCheckBox>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "app/main_window_api.h"
 #include "app/services.h"
+#include "common/atomic_file.h"
+#include "i18n/language.h"
+#include "options/options_logic.h"
+#include "options/version_check.h"
+#include "view/form.h"
+#include "view/icons.h"
+#include "view/widgets.h"
 
 namespace trellan {
+namespace {
+
+constexpr int client_width = 509;
+constexpr int client_height = 373;
+constexpr int title_height = 69;
+constexpr int button_panel_height = 40;
+constexpr int flag_size = 48;
+
+// Slot k (from 0) of a page: three rows in the left column, then three in
+// the right one.
+QPoint slot_position(int k)
+{
+    constexpr int column_left[] = {24, 264};
+    constexpr int row_top[] = {32, 86, 140};
+    return {column_left[k / 3], row_top[k % 3]};
+}
+
+// A flag file is a few kilobytes; anything far larger is not one.
+constexpr std::size_t max_flag_file_size = 4 * 1024 * 1024;
+
+// Keeps a changed Lang_Name from outliving the language reload, even when
+// the reload throws.
+class RestoreLangName {
+public:
+    RestoreLangName(AppContext& ctx) : ctx_(ctx), kept_(ctx.Lang_Name) {}
+    ~RestoreLangName() { ctx_.Lang_Name = kept_; }
+    RestoreLangName(const RestoreLangName&) = delete;
+    RestoreLangName& operator=(const RestoreLangName&) = delete;
+
+private:
+    AppContext& ctx_;
+    std::string kept_;
+};
+
+} // namespace
 
 TFSoftOptions::TFSoftOptions(AppContext& ctx, Services& services, MainWindowApi& main, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), services_(services), main_(main)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      ctx_(ctx), services_(services), main_(main)
 {
     setObjectName("FSoftOptions");
+    FormCreate();
+}
+
+void TFSoftOptions::FormCreate()
+{
+    apply_form_style(this);
+
+    const TitlePanel title = make_title_panel(this, client_width, title_height);
+    P_Title = title.P_Title;
+    L_SW_Code = title.L_SW_Code;
+    L_SW_Desc = title.L_SW_Desc;
+
+    PC_Options = new QTabWidget(this);
+    PC_Options->setObjectName("PC_Options");
+    PC_Options->setGeometry(0, title_height, client_width,
+                            client_height - title_height - button_panel_height);
+
+    TS_Language = new QWidget;
+    TS_Language->setObjectName("TS_Language");
+    PC_Options->addTab(TS_Language, QString());
+    L_Sel_Lang = make_label(TS_Language, "L_Sel_Lang", 16, 10);
+    for (int k = 0; k < slot_count; ++k) {
+        const QPoint at = slot_position(k);
+        const std::string digit = std::to_string(k + 1);
+        I_L[k] = new ClickLabel(TS_Language);
+        I_L[k]->setObjectName(qs("I_L" + digit));
+        I_L[k]->setGeometry(at.x(), at.y(), flag_size, flag_size);
+        // Unscaled from the top-left corner; a larger picture is cut off.
+        I_L[k]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        L_L[k] = new ClickLabel(TS_Language);
+        L_L[k]->setObjectName(qs("L_L" + digit));
+        L_L[k]->move(at.x() + flag_size + 10, at.y() + 17);
+        connect(I_L[k], &ClickLabel::clicked, this, [this, k] { LangClick(k + 1); });
+        connect(L_L[k], &ClickLabel::clicked, this, [this, k] { LangClick(k + 1); });
+    }
+    Btn_Prev = make_push_button(TS_Language, "Btn_Prev", 16, 200, 90, 24);
+    L_Page_Lang = make_label(TS_Language, "L_Page_Lang", 112, 204);
+    // A fixed width keeps the page text centred between the two buttons.
+    L_Page_Lang->resize(279, 16);
+    L_Page_Lang->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Btn_Next = make_push_button(TS_Language, "Btn_Next", 397, 200, 90, 24);
+    Btn_Next->setIcon(picture(Picture::next));
+    Btn_Next->setLayoutDirection(Qt::RightToLeft); // the arrow after the text
+    for (QPushButton* b : {Btn_Prev, Btn_Next})
+        connect(b, &QPushButton::clicked, this, [this, b] { Btn_NextClick(b); });
+
+    TS_Con_Options = new QWidget;
+    TS_Con_Options->setObjectName("TS_Con_Options");
+    PC_Options->addTab(TS_Con_Options, QString());
+    CB_En_Con = new QCheckBox(TS_Con_Options);
+    CB_En_Con->setObjectName("CB_En_Con");
+    CB_En_Con->move(16, 16);
+    CB_Update = new QCheckBox(TS_Con_Options);
+    CB_Update->setObjectName("CB_Update");
+    CB_Update->move(40, 44);
+    Btn_Check_Update = make_push_button(TS_Con_Options, "Btn_Check_Update", 64, 74, 200, 28);
+    LL_Check_Update = new LinkLabel(TS_Con_Options);
+    LL_Check_Update->setObjectName("LL_Check_Update");
+    LL_Check_Update->move(64, 116);
+    LL_Check_Update->hide();
+    // Only clicks, not the states FormShow sets, run the handler.
+    for (QCheckBox* box : {CB_En_Con, CB_Update})
+        connect(box, &QCheckBox::clicked, this, [this] { CB_En_ConClick(); });
+    connect(Btn_Check_Update, &QPushButton::clicked, this, [this] { Btn_Check_UpdateClick(); });
+    connect(LL_Check_Update, &QLabel::linkActivated, this,
+            [this](const QString& link) { LL_Check_UpdateLinkClick(link); });
+
+    P_Button = new QFrame(this);
+    P_Button->setObjectName("P_Button");
+    P_Button->setGeometry(0, client_height - button_panel_height, client_width, button_panel_height);
+    Btn_OK = make_push_button(P_Button, "Btn_OK", 140, 6, 110, 28);
+    Btn_OK->setIcon(picture(Picture::ok));
+    Btn_OK->setDefault(true);
+    Btn_Cancel = make_push_button(P_Button, "Btn_Cancel", 259, 6, 110, 28);
+    Btn_Cancel->setIcon(picture(Picture::cancel));
+    connect(Btn_OK, &QPushButton::clicked, this, [this] { Btn_OKClick(); });
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    set_fixed_client_size(this, client_width, client_height);
+
+    set_caption(L_SW_Code, ctx_.SW_Code);
     Set_Lang();
 }
 
-void TFSoftOptions::Set_Lang() {}
+void TFSoftOptions::Set_Lang()
+{
+    setWindowTitle(qs(ctx_.str(38)));
+    set_caption(L_SW_Desc, ctx_.str(39));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Language), qs(ctx_.str(40)));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), qs(ctx_.str(41)));
+    // Placeholders: the page drawing and a language change put the real texts.
+    set_caption(L_Sel_Lang, ctx_.str(42));
+    show_page_label(1, 1);
+    set_caption(Btn_Prev, ctx_.str(45));
+    set_caption(Btn_Next, ctx_.str(46));
+    set_caption(CB_En_Con, ctx_.str(47));
+    CB_En_Con->adjustSize();
+    set_caption(CB_Update, ctx_.str(48));
+    CB_Update->adjustSize();
+    set_caption(Btn_Check_Update, ctx_.str(49));
+    set_caption(Btn_OK, ctx_.str(50));
+    set_caption(Btn_Cancel, ctx_.str(51));
+}
+
+void TFSoftOptions::showEvent(QShowEvent* event)
+{
+    guarded(services_.boxes, this, [&] { FormShow(); });
+    center_on_screen(this);
+    QDialog::showEvent(event);
+}
+
+void TFSoftOptions::FormShow()
+{
+    ++opening_;
+    Language_In_Use_ = ctx_.Lang_Name;
+    Create_Lang_List();
+    LL_Check_Update->hide();
+    PC_Options->setCurrentWidget(TS_Language);
+    CB_En_Con->setChecked(ctx_.En_Internet);
+    CB_Update->setChecked(ctx_.En_Update);
+    Update_CheckBox();
+}
+
+void TFSoftOptions::Create_Lang_List()
+{
+    SL_Languages_ = trellan::Create_Lang_List(ctx_.Dir_Language);
+    Show_Page_ = 1;
+    Update_Lang_Page(1);
+}
+
+void TFSoftOptions::Update_Lang_Page(int Num_Page)
+{
+    const int count = static_cast<int>(SL_Languages_.size());
+    show_selected_language();
+    show_page_label(Num_Page, page_count(count));
+    const LangPage page = lang_page(count, Num_Page);
+    Btn_Prev->setVisible(page.prev_visible);
+    Btn_Next->setVisible(page.next_visible);
+    for (int k = 0; k < slot_count; ++k) {
+        const bool shown = k < page.shown;
+        L_L[k]->setVisible(shown);
+        I_L[k]->setVisible(shown);
+        if (!shown)
+            continue;
+        const std::string name =
+            language_name(SL_Languages_[static_cast<std::size_t>(page.first + k)]);
+        set_caption(L_L[k], name);
+        show_flag(I_L[k], name);
+    }
+}
+
+void TFSoftOptions::show_flag(ClickLabel* picture, const std::string& language)
+{
+    picture->clear();
+    picture->setAccessibleName(qs(language));
+    const auto path = flag_path(ctx_.Dir_Language, language);
+    if (!path) {
+        picture->hide();
+        return;
+    }
+    const Result<std::string> bytes = read_file(*path, max_flag_file_size);
+    QImage image;
+    if (bytes.ok() && bmp_complete(*bytes))
+        image = QImage::fromData(reinterpret_cast<const uchar*>(bytes->data()),
+                                 static_cast<int>(bytes->size()), "BMP");
+    if (image.isNull()) {
+        picture->hide();
+        return;
+    }
+    // The bitmap's transparent colour is the one of its bottom-left pixel.
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setMask(pixmap.createMaskFromColor(image.pixelColor(0, image.height() - 1),
+                                              Qt::MaskInColor));
+    picture->setPixmap(pixmap);
+}
+
+void TFSoftOptions::show_selected_language()
+{
+    set_caption(L_Sel_Lang, ctx_.str(42) + Language_In_Use_);
+}
+
+void TFSoftOptions::show_page_label(int page, int pages)
+{
+    // Not set_caption: the label keeps its width so the text stays centred.
+    L_Page_Lang->setText(qs(page_label(ctx_, page, pages)));
+}
+
+void TFSoftOptions::Btn_NextClick(QPushButton* sender)
+{
+    guarded(services_.boxes, this, [&] {
+        const int pages = page_count(static_cast<int>(SL_Languages_.size()));
+        Show_Page_ = next_page(Show_Page_, pages, sender == Btn_Next);
+        Update_Lang_Page(Show_Page_);
+    });
+}
+
+void TFSoftOptions::LangClick(int slot)
+{
+    guarded(services_.boxes, this, [&] {
+        const int index = slot_entry(Show_Page_, slot);
+        // Only the shown slots can be clicked; the check guards a list
+        // rebuilt under a slot that is still on screen.
+        if (index < 0 || index >= static_cast<int>(SL_Languages_.size()))
+            return;
+        const std::string name = language_name(SL_Languages_[static_cast<std::size_t>(index)]);
+        if (!services_.boxes.confirm(this, change_language_question(ctx_, Language_In_Use_, name)))
+            return;
+        Language_In_Use_ = name;
+        {
+            // The stored language changes only with OK.
+            RestoreLangName restore(ctx_);
+            ctx_.Lang_Name = name;
+            Load_Language(ctx_);
+        }
+        main_.Change_Language();
+        show_selected_language();
+        show_page_label(Show_Page_, page_count(static_cast<int>(SL_Languages_.size())));
+    });
+}
+
+void TFSoftOptions::Update_CheckBox()
+{
+    const CheckBoxEnables e = trellan::Update_CheckBox(CB_En_Con->isChecked(), CB_Update->isChecked());
+    CB_Update->setEnabled(e.update_enabled);
+    Btn_Check_Update->setEnabled(e.check_enabled);
+}
+
+void TFSoftOptions::CB_En_ConClick() { Update_CheckBox(); }
+
+void TFSoftOptions::Btn_OKClick()
+{
+    guarded(services_.boxes, this, [&] {
+        ctx_.Lang_Name = Language_In_Use_;
+        ctx_.En_Internet = CB_En_Con->isChecked();
+        // Also while the box is disabled: it keeps the user's choice for
+        // when the internet is allowed again.
+        ctx_.En_Update = CB_Update->isChecked();
+        main_.update_timer_state();
+        accept();
+    });
+}
+
+void TFSoftOptions::Btn_Check_UpdateClick()
+{
+    guarded(services_.boxes, this, [&] {
+        // The answer comes later on this thread; by then the dialog may have
+        // been closed, or closed and opened again.
+        QPointer<TFSoftOptions> self(this);
+        const unsigned opening = opening_;
+        main_.start_version_check([self, opening](bool newer) {
+            if (self && self->opening_ == opening)
+                self->show_check_result(newer);
+        });
+    });
+}
+
+void TFSoftOptions::show_check_result(bool newer)
+{
+    if (newer) {
+        LL_Check_Update->setTextFormat(Qt::RichText);
+        // The caption is a translator's text, not markup.
+        LL_Check_Update->set_html(link_text(ss(qs(ctx_.str(52)).toHtmlEscaped())));
+    } else {
+        LL_Check_Update->setTextFormat(Qt::PlainText);
+        set_caption(LL_Check_Update, ctx_.str(53));
+    }
+    LL_Check_Update->show();
+}
+
+void TFSoftOptions::LL_Check_UpdateLinkClick(const QString& link)
+{
+    guarded(services_.boxes, this, [&] { services_.urls.open(ss(link)); });
+}
 
 } // namespace trellan

@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "options/options_logic.h"
@@ -158,6 +160,57 @@ TEST(FlagPath, OwnFlagThenDefaultThenNone)
         else
             EXPECT_EQ(path, std::nullopt);
     }
+}
+
+// A bitmap with a 40-byte header: `width` × `height` pixels of `bits` each,
+// rows padded to 32 bits; negative height stores the rows top-down.
+std::string make_bmp(int width, int height, int bits, std::uint32_t compression = 0,
+                     std::uint32_t image_size = 0)
+{
+    const auto u32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+    };
+    const auto u16 = [](std::uint16_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+    };
+    const std::size_t row = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+    const std::size_t pixels = compression == 0 ? row * static_cast<std::size_t>(std::abs(height)) : image_size;
+    std::string b = "BM" + u32(static_cast<std::uint32_t>(54 + pixels)) + u32(0) + u32(54);
+    b += u32(40) + u32(static_cast<std::uint32_t>(width)) + u32(static_cast<std::uint32_t>(height)) + u16(1) +
+         u16(static_cast<std::uint16_t>(bits)) + u32(compression) + u32(image_size) + u32(2835) + u32(2835) +
+         u32(0) + u32(0);
+    return b + std::string(pixels, '\x7f');
+}
+
+TEST(FlagBitmap, OnlyAWholeBitmapIsAFlag)
+{
+    const std::string flag = make_bmp(48, 48, 24);
+    const std::string padded = make_bmp(3, 2, 24); // 9 bytes of pixels, 12 per row
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool complete;
+    } cases[] = {
+        {"whole 48x48 flag", flag, true},
+        {"last byte missing", flag.substr(0, flag.size() - 1), false},
+        {"cut inside the pixels", flag.substr(0, 3000), false},
+        {"headers only", flag.substr(0, 54), false},
+        {"cut inside the headers", flag.substr(0, 40), false},
+        {"empty file", "", false},
+        {"top-down rows, whole", make_bmp(48, -48, 24), true},
+        {"top-down rows, cut", make_bmp(48, -48, 24).substr(0, 3000), false},
+        {"row padding counted", padded, true},
+        {"padding of the last row missing", padded.substr(0, padded.size() - 3), false},
+        {"palette bitmap, 4 bits", make_bmp(48, 48, 4), true},
+        {"not a bitmap (PNG signature)", "\x89PNG\r\n\x1a\n" + flag.substr(8), false},
+        {"zero width", make_bmp(0, 48, 24), false},
+        {"impossible bit depth", make_bmp(48, 48, 7), false},
+        {"run-length data as announced", make_bmp(48, 48, 8, 1, 100), true},
+        {"run-length data cut", make_bmp(48, 48, 8, 1, 100).substr(0, 120), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bmp_complete(c.bytes), c.complete) << c.name;
 }
 
 TEST(UpdateCheckBox, ManualCheckOnlyWithBothBoxesChecked)
