@@ -59,7 +59,8 @@ private:
 
 } // namespace
 
-TFSoftOptions::TFSoftOptions(AppContext& ctx, Services& services, MainWindowApi& main, QWidget* parent)
+TFSoftOptions::TFSoftOptions(AppContext& ctx, Services& services, MainWindowApi& main,
+                             QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       ctx_(ctx), services_(services), main_(main)
@@ -134,7 +135,8 @@ void TFSoftOptions::FormCreate()
 
     P_Button = new QFrame(this);
     P_Button->setObjectName("P_Button");
-    P_Button->setGeometry(0, client_height - button_panel_height, client_width, button_panel_height);
+    P_Button->setGeometry(0, client_height - button_panel_height, client_width,
+                          button_panel_height);
     Btn_OK = make_push_button(P_Button, "Btn_OK", 140, 6, 110, 28);
     Btn_OK->setIcon(picture(Picture::ok));
     Btn_OK->setDefault(true);
@@ -236,8 +238,8 @@ void TFSoftOptions::show_flag(ClickLabel* picture, const std::string& language)
     }
     // The bitmap's transparent colour is the one of its bottom-left pixel.
     QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setMask(pixmap.createMaskFromColor(image.pixelColor(0, image.height() - 1),
-                                              Qt::MaskInColor));
+    pixmap.setMask(
+        pixmap.createMaskFromColor(image.pixelColor(0, image.height() - 1), Qt::MaskInColor));
     picture->setPixmap(pixmap);
 }
 
@@ -287,12 +289,16 @@ void TFSoftOptions::LangClick(int slot)
 
 void TFSoftOptions::Update_CheckBox()
 {
-    const CheckBoxEnables e = trellan::Update_CheckBox(CB_En_Con->isChecked(), CB_Update->isChecked());
+    const CheckBoxEnables e =
+        trellan::Update_CheckBox(CB_En_Con->isChecked(), CB_Update->isChecked());
     CB_Update->setEnabled(e.update_enabled);
     Btn_Check_Update->setEnabled(e.check_enabled);
 }
 
-void TFSoftOptions::CB_En_ConClick() { Update_CheckBox(); }
+void TFSoftOptions::CB_En_ConClick()
+{
+    Update_CheckBox();
+}
 
 void TFSoftOptions::Btn_OKClick()
 {

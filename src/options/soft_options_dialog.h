@@ -26,7 +26,8 @@ class LinkLabel;
 class TFSoftOptions : public QDialog {
     Q_OBJECT
 public:
-    TFSoftOptions(AppContext& ctx, Services& services, MainWindowApi& main, QWidget* parent = nullptr);
+    TFSoftOptions(AppContext& ctx, Services& services, MainWindowApi& main,
+                  QWidget* parent = nullptr);
 
     void Set_Lang();
 

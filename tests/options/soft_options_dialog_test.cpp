@@ -23,6 +23,7 @@
 #include "i18n/language.h"
 #include "options/soft_options_dialog.h"
 #include "options/version_check.h"
+#include "projects/new_project_dialog.h"
 #include "support/fake_services.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
@@ -43,7 +44,8 @@ const fs::path shipped_languages = TRELLAN_LANGUAGES_DIR;
 class LoopbackHttp final : public HttpClient {
 public:
     explicit LoopbackHttp(const HttpTestServer& server)
-        : server_(server), real_(make_curl_http_client({.connect_timeout_ms = 2000, .total_timeout_ms = 5000}))
+        : server_(server),
+          real_(make_curl_http_client({.connect_timeout_ms = 2000, .total_timeout_ms = 5000}))
     {
     }
 
@@ -87,7 +89,8 @@ protected:
                          "10.0.0.9</ipaddress></lastipadd><lastlang><language>" +
                              language + "</language></lastlang><lastinternet><enable_internet>" +
                              (internet ? "1" : "0") + "</enable_internet><enable_update>" +
-                             (update ? "1" : "0") + "</enable_update></lastinternet></Conf_Settings>");
+                             (update ? "1" : "0") +
+                             "</enable_update></lastinternet></Conf_Settings>");
     }
 
     void language_file(const std::string& name, const std::string& content = "STR0 = x\n")
@@ -122,15 +125,13 @@ protected:
     TFSoftOptions& dialog() { return *program->windows().FSoftOptions; }
     TFTrellaneFirmWare& main_window() { return program->main_window(); }
 
-    template <class W>
-    W* find(const char* name)
+    template <class W> W* find(const char* name)
     {
         auto* w = dialog().findChild<W*>(name);
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    template <class W>
-    W* find_in_main(const char* name)
+    template <class W> W* find_in_main(const char* name)
     {
         auto* w = main_window().findChild<W*>(name);
         EXPECT_NE(w, nullptr) << name;
@@ -223,7 +224,10 @@ struct PagingCase {
     std::vector<Step> steps;
 };
 
-void PrintTo(const PagingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PagingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LanguagePaging : public SoftOptionsTest, public ::testing::WithParamInterface<PagingCase> {};
 
@@ -254,20 +258,24 @@ TEST_P(LanguagePaging, PageLabelButtonsAndSlotsFollowTheList)
     dialog().reject();
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, LanguagePaging, ::testing::Values(
-    PagingCase{"none", 0, {
-        {nullptr, "Page 1 / 0", false, true, 0, nullptr},
-        {"Btn_Next", "Page 1 / 0", false, true, 0, nullptr}}},
-    PagingCase{"seven", 7, {
-        {nullptr, "Page 1 / 2", false, true, 6, "L01"},
-        {"Btn_Next", "Page 2 / 2", true, false, 1, "L07"},
-        {"Btn_Prev", "Page 1 / 2", false, true, 6, "L01"}}},
-    PagingCase{"thirteen", 13, {
-        {nullptr, "Page 1 / 3", false, true, 6, "L01"},
-        {"Btn_Prev", "Page 1 / 3", false, true, 6, "L01"},
-        {"Btn_Next", "Page 2 / 3", true, true, 6, "L07"},
-        {"Btn_Next", "Page 3 / 3", true, false, 1, "L13"},
-        {"Btn_Next", "Page 3 / 3", true, false, 1, "L13"}}}),
+INSTANTIATE_TEST_SUITE_P(
+    Files, LanguagePaging,
+    ::testing::Values(PagingCase{"none",
+                                 0,
+                                 {{nullptr, "Page 1 / 0", false, true, 0, nullptr},
+                                  {"Btn_Next", "Page 1 / 0", false, true, 0, nullptr}}},
+                      PagingCase{"seven",
+                                 7,
+                                 {{nullptr, "Page 1 / 2", false, true, 6, "L01"},
+                                  {"Btn_Next", "Page 2 / 2", true, false, 1, "L07"},
+                                  {"Btn_Prev", "Page 1 / 2", false, true, 6, "L01"}}},
+                      PagingCase{"thirteen",
+                                 13,
+                                 {{nullptr, "Page 1 / 3", false, true, 6, "L01"},
+                                  {"Btn_Prev", "Page 1 / 3", false, true, 6, "L01"},
+                                  {"Btn_Next", "Page 2 / 3", true, true, 6, "L07"},
+                                  {"Btn_Next", "Page 3 / 3", true, false, 1, "L13"},
+                                  {"Btn_Next", "Page 3 / 3", true, false, 1, "L13"}}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SoftOptionsTest, SlotFiveOfPageTwoAsksForTheEleventhFile_pictureAndNameAlike)
@@ -286,7 +294,8 @@ TEST_F(SoftOptionsTest, SlotFiveOfPageTwoAsksForTheEleventhFile_pictureAndNameAl
 
 TEST_F(SoftOptionsTest, AnsweringNoChangesNothing)
 {
-    language_file("Testish", "STR15 = Neue Konfiguration\nSTR42 = \xC2\xB6Gew\xC3\xA4hlt: \xC2\xB6\n");
+    language_file("Testish",
+                  "STR15 = Neue Konfiguration\nSTR42 = \xC2\xB6Gew\xC3\xA4hlt: \xC2\xB6\n");
     start();
     dialog().show();
     click("L_L1");
@@ -303,9 +312,11 @@ TEST_F(SoftOptionsTest, AnsweringNoChangesNothing)
 TEST_F(SoftOptionsTest, YesThenCancel_windowsStayInTheNewLanguage_storedLanguageDoesNot)
 {
     settings("English");
-    language_file("Testish", "STR15 = Neue Konfiguration\nSTR38 = Optionen\nSTR40 = Sprache\n"
-                             "STR42 = \xC2\xB6Gew\xC3\xA4hlt: \xC2\xB6\nSTR43 = \xC2\xB6Seite \xC2\xB6\n"
-                             "STR44 = \xC2\xB6 von \xC2\xB6\nSTR51 = Abbrechen\n");
+    language_file("Testish",
+                  "STR15 = Neue Konfiguration\nSTR25 = Konfiguration anlegen\n"
+                  "STR38 = Optionen\nSTR40 = Sprache\n"
+                  "STR42 = \xC2\xB6Gew\xC3\xA4hlt: \xC2\xB6\nSTR43 = \xC2\xB6Seite \xC2\xB6\n"
+                  "STR44 = \xC2\xB6 von \xC2\xB6\nSTR51 = Abbrechen\n");
     start();
     const std::string settings_before = test::read_file(dir / "Trellan.xml");
     fake.boxes.answers = {true};
@@ -319,6 +330,7 @@ TEST_F(SoftOptionsTest, YesThenCancel_windowsStayInTheNewLanguage_storedLanguage
         click("Btn_Cancel");
     });
     EXPECT_EQ(ss(find_in_main<QPushButton>("Btn_New")->text()), "Neue Konfiguration");
+    EXPECT_EQ(ss(program->windows().FNew_Project->windowTitle()), "Konfiguration anlegen");
     EXPECT_EQ(ss(find<QTabWidget>("PC_Options")->tabText(0)), "Sprache");
     EXPECT_EQ(program->context().Lang_Name, "English");
     EXPECT_EQ(test::read_file(dir / "Trellan.xml"), settings_before) << "Cancel writes no settings";
@@ -329,14 +341,16 @@ TEST_F(SoftOptionsTest, YesThenCancel_windowsStayInTheNewLanguage_storedLanguage
     dialog().reject();
 
     main_window().close();
-    EXPECT_NE(test::read_file(dir / "Trellan.xml").find("<language>English</language>"), std::string::npos);
+    EXPECT_NE(test::read_file(dir / "Trellan.xml").find("<language>English</language>"),
+              std::string::npos);
 }
 
 TEST_F(SoftOptionsTest, ConfirmingOnPageTwoOfThreeKeepsPageTwoInTheNewLanguage)
 {
     numbered_languages(13);
-    language_file(numbered(8), "STR42 = \xC2\xB6Gew\xC3\xA4hlt: \xC2\xB6\nSTR43 = \xC2\xB6Seite \xC2\xB6\n"
-                               "STR44 = \xC2\xB6 von \xC2\xB6\n");
+    language_file(numbered(8),
+                  "STR42 = \xC2\xB6Gew\xC3\xA4hlt: \xC2\xB6\nSTR43 = \xC2\xB6Seite \xC2\xB6\n"
+                  "STR44 = \xC2\xB6 von \xC2\xB6\n");
     start();
     dialog().show();
     click("Btn_Next");
@@ -353,7 +367,8 @@ TEST_F(SoftOptionsTest, ConfirmingOnPageTwoOfThreeKeepsPageTwoInTheNewLanguage)
 
 TEST_F(SoftOptionsTest, ShippedItalianThenOk_everyWindowItalian_aboutStaysEnglish_languageStored)
 {
-    for (const char* file : {"English.lng", "English.bmp", "Italiano.lng", "Italiano.bmp", "DefaultFlag.bmp"})
+    for (const char* file :
+         {"English.lng", "English.bmp", "Italiano.lng", "Italiano.bmp", "DefaultFlag.bmp"})
         copy_shipped(file);
     start();
     fake.boxes.answers = {true};
@@ -367,15 +382,19 @@ TEST_F(SoftOptionsTest, ShippedItalianThenOk_everyWindowItalian_aboutStaysEnglis
     EXPECT_EQ(questions(), std::vector<std::string>{
                                "Do you want to change the Language from English to Italiano?"});
     EXPECT_EQ(ss(find_in_main<QPushButton>("Btn_New")->text()), "Crea configurazione");
+    EXPECT_EQ(ss(program->windows().FNew_Project->windowTitle()), "Crea nuova configurazione");
     EXPECT_EQ(ss(dialog().windowTitle()), "Opzioni software");
     EXPECT_EQ(ss(find<QPushButton>("Btn_Cancel")->text()), "Annulla");
     EXPECT_EQ(program->context().Lang_Name, "Italiano");
-    EXPECT_NE(test::read_file(dir / "Trellan.xml").find("<language>Italiano</language>"), std::string::npos);
+    EXPECT_NE(test::read_file(dir / "Trellan.xml").find("<language>Italiano</language>"),
+              std::string::npos);
 
     // The information window keeps its fixed English texts.
     TFAbout& about = *program->windows().FAbout;
     about.show();
-    const auto about_text = [&](const char* name) { return ss(about.findChild<QLabel*>(name)->text()); };
+    const auto about_text = [&](const char* name) {
+        return ss(about.findChild<QLabel*>(name)->text());
+    };
     EXPECT_EQ(about_text("Label1"), "Software Trellan ");
     EXPECT_EQ(about_text("Label6"), "Software Code : ");
     EXPECT_EQ(about_text("Label9"), "SW48213");
@@ -403,7 +422,8 @@ TEST_F(SoftOptionsTest, InternetOffWithUpdateOn_disablesBoth_okStoresFalseTrue_t
     EXPECT_FALSE(main_window().Timer_Update()->isActive());
     const std::string saved = test::read_file(dir / "Trellan.xml");
     EXPECT_NE(saved.find("<enable_internet>0</enable_internet><enable_update>1</enable_update>"),
-              std::string::npos) << saved;
+              std::string::npos)
+        << saved;
 }
 
 TEST_F(SoftOptionsTest, BothBoxesCheckedEnableTheCheck_okStartsTheTimer)
@@ -434,7 +454,10 @@ struct CheckCase {
     bool link;
 };
 
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ManualCheck : public SoftOptionsTest, public ::testing::WithParamInterface<CheckCase> {};
 
@@ -453,7 +476,8 @@ TEST_P(ManualCheck, ShowsTheLinkOnlyForANewerVersion)
     QTRY_VERIFY_WITH_TIMEOUT(!link->isHidden(), 10000);
     EXPECT_EQ(http.asked(), std::vector<std::string>{version_check_url()});
     if (GetParam().link) {
-        EXPECT_EQ(ss(link->text()), link_text("New Version Available. Click Here for more Details"));
+        EXPECT_EQ(ss(link->text()),
+                  link_text("New Version Available. Click Here for more Details"));
         EXPECT_EQ(link->textFormat(), Qt::RichText);
         emit link->linkActivated(link->text().section('"', 1, 1));
         EXPECT_EQ(fake.urls.opened, std::vector<std::string>{download_page_url()});
@@ -465,16 +489,17 @@ TEST_P(ManualCheck, ShowsTheLinkOnlyForANewerVersion)
     dialog().reject();
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ManualCheck, ::testing::Values(
-    CheckCase{"newer_1003", "VER. 1.003", true},
-    CheckCase{"same_1002", "VER. 1.002", false},
-    CheckCase{"unknown_0000", "VER. 0.000", false}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, ManualCheck,
+                         ::testing::Values(CheckCase{"newer_1003", "VER. 1.003", true},
+                                           CheckCase{"same_1002", "VER. 1.002", false},
+                                           CheckCase{"unknown_0000", "VER. 0.000", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SoftOptionsTest, SecondClickWhileACheckIsOut_startsNoSecondRequest)
 {
     settings("English", true, true);
-    server.set_reply(ScriptedReply::trickle("HTTP/1.0 200 OK\r\n\r\nVER. 1.003", std::chrono::milliseconds(20)));
+    server.set_reply(
+        ScriptedReply::trickle("HTTP/1.0 200 OK\r\n\r\nVER. 1.003", std::chrono::milliseconds(20)));
     start();
     dialog().show();
     find<QTabWidget>("PC_Options")->setCurrentIndex(1);
