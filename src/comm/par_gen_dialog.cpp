@@ -1,17 +1,388 @@
-// The TFParGen dialog window.
+// The communication settings dialog.
 #include "comm/par_gen_dialog.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <limits>
+
 #include "app/services.h"
+#include "comm/pargen_check.h"
+#include "view/form.h"
+#include "view/icons.h"
+#include "view/widgets.h"
 
 namespace trellan {
+namespace {
 
-TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), services_(services)
+constexpr int client_width = 312;
+constexpr int group_left = 8;
+constexpr int group_width = 296;
+constexpr int first_group_top = 70;
+constexpr int group_gap = 15;
+// A collapsed group shows only its caption strip.
+constexpr int collapsed_height = 26;
+
+constexpr std::array<int, 4> octet_lefts = {16, 82, 148, 214};
+constexpr int octet_width = 60;
+constexpr int octet_height = 21;
+constexpr int ip_top = 43;
+constexpr int sm_top = 98;
+constexpr int gat_top = 154;
+
+// The values the controls hold before the first opening has loaded anything;
+// a first opening whose file cannot be parsed shows these.
+ParGenValues initial_values()
 {
-    setObjectName("FParGen");
-    Set_Lang();
+    ParGenValues v = pargen_defaults();
+    v.ip = {"192", "168", "0", "10"};
+    return v;
 }
 
-void TFParGen::Set_Lang() {}
+// The small square with a minus (collapse) or a plus (expand).
+QIcon fold_icon(bool plus)
+{
+    QPixmap pm(11, 11);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(120, 120, 110));
+    p.setBrush(QColor(251, 250, 244));
+    p.drawRect(0, 0, 10, 10);
+    p.setPen(QColor(40, 40, 40));
+    p.drawLine(3, 5, 7, 5);
+    if (plus)
+        p.drawLine(5, 3, 5, 7);
+    return QIcon(pm);
+}
+
+QPushButton* make_fold_button(QGroupBox* group, const char* name, bool plus)
+{
+    QPushButton* b = make_push_button(group, name, 280, 10, 11, 11);
+    b->setIcon(fold_icon(plus));
+    b->setIconSize(QSize(11, 11));
+    b->setFlat(true);
+    b->setAutoDefault(false);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet("QPushButton { border: none; padding: 0; background: transparent; }");
+    return b;
+}
+
+} // namespace
+
+TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      ctx_(ctx), services_(services)
+{
+    setObjectName("FParGen");
+    apply_form_style(this);
+
+    const TitlePanel title = make_title_panel(this, client_width);
+    L_SW_Code = title.L_SW_Code;
+    L_SW_Desc = title.L_SW_Desc;
+
+    GB_wMBus = new QGroupBox(this);
+    GB_wMBus->setObjectName("GB_wMBus");
+    GB_wMBus->setGeometry(group_left, first_group_top, group_width, 58);
+    L_wMBus_Mode = make_label(GB_wMBus, "L_wMBus_Mode", 16, 24);
+    CB_wMBus_Mode = new QComboBox(GB_wMBus);
+    CB_wMBus_Mode->setObjectName("CB_wMBus_Mode");
+    CB_wMBus_Mode->setEditable(false);
+    CB_wMBus_Mode->setGeometry(84, 21, 191, 22);
+    Btn_wMBus_Collapse = make_fold_button(GB_wMBus, "Btn_wMBus_Collapse", false);
+    Btn_wMBus_Expande = make_fold_button(GB_wMBus, "Btn_wMBus_Expande", true);
+
+    GB_Ethernet = new QGroupBox(this);
+    GB_Ethernet->setObjectName("GB_Ethernet");
+    GB_Ethernet->setGeometry(group_left, 143, group_width, 190);
+    L_Eth_IP = make_label(GB_Ethernet, "L_Eth_IP", 16, 24);
+    L_Eth_SM = make_label(GB_Ethernet, "L_Eth_SM", 16, 79);
+    CB_Eth_EN_GAT = new QCheckBox(GB_Ethernet);
+    CB_Eth_EN_GAT->setObjectName("CB_Eth_EN_GAT");
+    CB_Eth_EN_GAT->move(16, 134);
+
+    static constexpr std::array<const char*, pargen_octet_count> octet_names = {
+        "E_Eth_IP1", "E_Eth_IP2", "E_Eth_IP3",  "E_Eth_IP4",  "E_Eth_SM1",  "E_Eth_SM2",
+        "E_Eth_SM3", "E_Eth_SM4", "E_Eth_GAT1", "E_Eth_GAT2", "E_Eth_GAT3", "E_Eth_GAT4"};
+    static constexpr std::array<const char*, 9> dot_names = {
+        "L_Dot_IP1", "L_Dot_IP2",  "L_Dot_IP3",  "L_Dot_SM1", "L_Dot_SM2",
+        "L_Dot_SM3", "L_Dot_GAT1", "L_Dot_GAT2", "L_Dot_GAT3"};
+    constexpr std::array<int, 3> row_tops = {ip_top, sm_top, gat_top};
+    for (std::size_t row = 0; row < row_tops.size(); ++row) {
+        for (std::size_t col = 0; col < octet_lefts.size(); ++col) {
+            const std::size_t field = row * 4 + col;
+            auto* edit = new QLineEdit(GB_Ethernet);
+            edit->setObjectName(octet_names[field]);
+            edit->setGeometry(octet_lefts[col], row_tops[row], octet_width, octet_height);
+            // A file may hold any text here and it must come back unchanged.
+            edit->setMaxLength(std::numeric_limits<int>::max());
+            edit->installEventFilter(this);
+            octet_fields_[field] = edit;
+            if (col + 1 < octet_lefts.size()) {
+                QLabel* dot =
+                    make_label(GB_Ethernet, dot_names[row * 3 + col],
+                               octet_lefts[col] + octet_width + 1, row_tops[row] + 4, false, true);
+                set_caption(dot, ".");
+            }
+        }
+    }
+    Btn_Ethernet_Collapse = make_fold_button(GB_Ethernet, "Btn_Ethernet_Collapse", false);
+    Btn_Ethernet_Expande = make_fold_button(GB_Ethernet, "Btn_Ethernet_Expande", true);
+
+    Btn_OK = make_push_button(this, "Btn_OK", 71, 346, 112, 28);
+    Btn_OK->setIcon(picture(Picture::ok));
+    Btn_OK->setIconSize(QSize(16, 16));
+    Btn_OK->setDefault(true);
+    Btn_Cancel = make_push_button(this, "Btn_Cancel", 192, 346, 112, 28);
+    Btn_Cancel->setIcon(picture(Picture::cancel));
+    Btn_Cancel->setIconSize(QSize(16, 16));
+
+    // Creation order as the dialog has always had it. The initial values are
+    // set before the change handlers are connected, so a fresh dialog counts
+    // as unchanged.
+    CB_wMBus_Mode->clear();
+    CB_wMBus_Mode->addItems({"S", "T"});
+    show_values(initial_values());
+    set_caption(L_SW_Code, ctx_.SW_Code);
+    GB_wMBus->hide();
+    GB_Ethernet->hide();
+    Collapse_Expand_Creation();
+    Move_GroupBoxs();
+    Set_Lang();
+
+    const auto guard = [this](auto body) {
+        return [this, body] { guarded(services_.boxes, this, body); };
+    };
+    for (QLineEdit* edit : octet_fields_)
+        connect(edit, &QLineEdit::textChanged, this, guard([this] { On_Change(); }));
+    connect(CB_wMBus_Mode, &QComboBox::currentIndexChanged, this, guard([this] { On_Change(); }));
+    connect(CB_Eth_EN_GAT, &QCheckBox::clicked, this, guard([this] { On_Click(); }));
+    connect(Btn_OK, &QPushButton::clicked, this, guard([this] { Btn_OKClick(); }));
+    connect(Btn_Cancel, &QPushButton::clicked, this, guard([this] { Btn_CancelClick(); }));
+    for (QPushButton* b : {Btn_wMBus_Collapse, Btn_Ethernet_Collapse})
+        connect(b, &QPushButton::clicked, this, guard([this, b] { Btn_GB_Collapse(b); }));
+    for (QPushButton* b : {Btn_wMBus_Expande, Btn_Ethernet_Expande})
+        connect(b, &QPushButton::clicked, this, guard([this, b] { Btn_GB_Expande(b); }));
+}
+
+void TFParGen::Set_Lang()
+{
+    setWindowTitle(qs(ctx_.str(73)));
+    set_caption(L_SW_Desc, ctx_.str(74));
+    set_caption(Btn_OK, ctx_.str(75));
+    set_caption(Btn_Cancel, ctx_.str(76));
+    GB_wMBus->setTitle(qs(ctx_.str(77)));
+    set_caption(L_wMBus_Mode, ctx_.str(78));
+    GB_Ethernet->setTitle(qs(ctx_.str(83)));
+    set_caption(L_Eth_IP, ctx_.str(84));
+    set_caption(L_Eth_SM, ctx_.str(85));
+    set_caption(CB_Eth_EN_GAT, ctx_.str(86));
+    CB_Eth_EN_GAT->adjustSize();
+    for (QPushButton* b : {Btn_wMBus_Collapse, Btn_Ethernet_Collapse})
+        set_hint(b, ctx_.str(89));
+    for (QPushButton* b : {Btn_wMBus_Expande, Btn_Ethernet_Expande})
+        set_hint(b, ctx_.str(90));
+}
+
+void TFParGen::showEvent(QShowEvent* event)
+{
+    guarded(services_.boxes, this, [this] { FormShow(); });
+    center_on_screen(this);
+    QDialog::showEvent(event);
+}
+
+void TFParGen::FormShow()
+{
+    const auto read = read_pargen_file(ctx_.File_ParGen);
+    if (!read.ok()) {
+        // The dialog still opens, with whatever the controls held before and
+        // the change flag as it was: nothing was loaded.
+        services_.boxes.error(this, read.message());
+        return;
+    }
+    show_values(*read ? pargen_values_from(**read) : pargen_defaults());
+    Is_Change = false;
+}
+
+void TFParGen::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+    QDialog::changeEvent(event);
+}
+
+void TFParGen::FormActivate()
+{
+    if (pos().y() < 0)
+        move(pos().x(), 0);
+}
+
+ParGenValues TFParGen::values_from_controls() const
+{
+    ParGenValues v;
+    v.mode_index = CB_wMBus_Mode->currentIndex();
+    for (std::size_t i = 0; i < 4; ++i) {
+        v.ip[i] = ss(octet_fields_[i]->text());
+        v.sm[i] = ss(octet_fields_[4 + i]->text());
+        v.gat[i] = ss(octet_fields_[8 + i]->text());
+    }
+    v.gateway_enabled = CB_Eth_EN_GAT->isChecked();
+    return v;
+}
+
+void TFParGen::show_values(const ParGenValues& values)
+{
+    const bool known_mode = values.mode_index == 0 || values.mode_index == 1;
+    CB_wMBus_Mode->setCurrentIndex(known_mode ? values.mode_index : -1);
+    for (std::size_t i = 0; i < 4; ++i) {
+        octet_fields_[i]->setText(qs(values.ip[i]));
+        octet_fields_[4 + i]->setText(qs(values.sm[i]));
+        octet_fields_[8 + i]->setText(qs(values.gat[i]));
+    }
+    CB_Eth_EN_GAT->setChecked(values.gateway_enabled);
+}
+
+bool TFParGen::Controllo_Dati()
+{
+    const int message = trellan::Controllo_Dati(values_from_controls());
+    if (message == 0)
+        return true;
+    services_.boxes.error(this, ctx_.str(message));
+    return false;
+}
+
+void TFParGen::Btn_OKClick()
+{
+    if (!Controllo_Dati())
+        return;
+    const Status written = write_pargen_file(ctx_.File_ParGen, values_from_controls());
+    if (!written.ok()) {
+        services_.boxes.error(this, written.message());
+        return;
+    }
+    accept();
+}
+
+void TFParGen::Btn_CancelClick()
+{
+    if (Is_Change && !services_.boxes.confirm(this, ctx_.str(108)))
+        return;
+    reject();
+}
+
+void TFParGen::On_Change()
+{
+    Is_Change = true;
+}
+
+void TFParGen::On_Click()
+{
+    Is_Change = true;
+}
+
+bool TFParGen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        for (std::size_t i = 0; i < octet_fields_.size(); ++i) {
+            if (watched == octet_fields_[i])
+                return KeyPress(static_cast<int>(i), *static_cast<QKeyEvent*>(event));
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TFParGen::KeyPress(int field, const QKeyEvent& key)
+{
+    // Typing an address as "192.168.0.5" walks the fields; the dot itself
+    // never belongs in an octet.
+    if (key.text() != ".")
+        return false;
+    const int next = next_octet_field(field);
+    if (next >= 0) {
+        QLineEdit* target = octet_fields_[static_cast<std::size_t>(next)];
+        if (target->isVisible() && target->isEnabled() && target->focusPolicy() != Qt::NoFocus) {
+            target->setFocus(Qt::TabFocusReason);
+            // Entering a field selects its text, so typing the next octet
+            // replaces it; done here as well since focus events only arrive
+            // while the window is active.
+            target->selectAll();
+        }
+    }
+    return true;
+}
+
+void TFParGen::Collapse_Expand_Creation()
+{
+    GB_wMBus_Visible = true;
+    GB_Ethernet_Visible = true;
+    for (QPushButton* b :
+         {Btn_wMBus_Collapse, Btn_wMBus_Expande, Btn_Ethernet_Collapse, Btn_Ethernet_Expande})
+        b->move(280, 10);
+    Btn_wMBus_Collapse->show();
+    Btn_Ethernet_Collapse->show();
+    Btn_wMBus_Expande->hide();
+    Btn_Ethernet_Expande->hide();
+}
+
+void TFParGen::set_group_contents_visible(QGroupBox* group, bool visible)
+{
+    // Everything but the fold buttons. Controls below the caption strip are
+    // hidden too, not just clipped, so that the keyboard cannot reach them.
+    for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child == Btn_wMBus_Collapse || child == Btn_wMBus_Expande ||
+            child == Btn_Ethernet_Collapse || child == Btn_Ethernet_Expande)
+            continue;
+        child->setVisible(visible);
+    }
+}
+
+void TFParGen::Btn_GB_Collapse(QPushButton* button)
+{
+    const bool wmbus = button == Btn_wMBus_Collapse;
+    QGroupBox* group = wmbus ? GB_wMBus : GB_Ethernet;
+    group->resize(group->width(), collapsed_height);
+    set_group_contents_visible(group, false);
+    (wmbus ? Btn_wMBus_Collapse : Btn_Ethernet_Collapse)->hide();
+    (wmbus ? Btn_wMBus_Expande : Btn_Ethernet_Expande)->show();
+    (wmbus ? GB_wMBus_Visible : GB_Ethernet_Visible) = false;
+    Move_GroupBoxs();
+}
+
+void TFParGen::Btn_GB_Expande(QPushButton* button)
+{
+    const bool wmbus = button == Btn_wMBus_Expande;
+    QGroupBox* group = wmbus ? GB_wMBus : GB_Ethernet;
+    set_group_contents_visible(group, true);
+    (wmbus ? Btn_wMBus_Collapse : Btn_Ethernet_Collapse)->show();
+    (wmbus ? Btn_wMBus_Expande : Btn_Ethernet_Expande)->hide();
+    (wmbus ? GB_wMBus_Visible : GB_Ethernet_Visible) = true;
+    Move_GroupBoxs();
+}
+
+void TFParGen::Move_GroupBoxs()
+{
+    GB_wMBus->move(group_left, first_group_top);
+    GB_wMBus->show();
+    if (GB_wMBus_Visible)
+        GB_wMBus->resize(group_width, CB_wMBus_Mode->geometry().bottom() + 1 + group_gap);
+
+    GB_Ethernet->move(group_left, GB_wMBus->geometry().bottom() + 1 + group_gap);
+    GB_Ethernet->show();
+    if (GB_Ethernet_Visible)
+        GB_Ethernet->resize(group_width, octet_fields_.back()->geometry().bottom() + 1 + group_gap);
+
+    const int buttons_top = GB_Ethernet->geometry().bottom() + 1 + 13;
+    Btn_OK->move(Btn_OK->x(), buttons_top);
+    Btn_Cancel->move(Btn_Cancel->x(), buttons_top);
+
+    set_fixed_client_size(this, client_width, GB_Ethernet->geometry().bottom() + 1 + 54);
+}
 
 } // namespace trellan
