@@ -207,7 +207,8 @@ bool TFTrellaneFirmWare::start_version_check(std::function<void(bool newer)> on_
 void TFTrellaneFirmWare::show_update_link(bool newer)
 {
     if (newer) {
-        LL_Update->set_html("<a href=\"" + download_page_url() + "\">" + ctx_.str(19) + "</a>");
+        // A translation may hold "<" or "&"; it is text, not markup.
+        LL_Update->set_html(link_text(ss(qs(ctx_.str(19)).toHtmlEscaped())));
         LL_Update->show();
     } else {
         LL_Update->hide();
