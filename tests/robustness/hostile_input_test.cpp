@@ -1,0 +1,360 @@
+// Files a user or an attacker could hand the program: language files far too
+// large, XML built to exhaust the parser or to make it read local files or
+// reach the network, a settings file that is a folder, and a configuration
+// folder that is a link out of PROJECTS.
+#include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "child_check.h"
+#include "comm/pargen_file.h"
+#include "context/settings_file.h"
+#include "i18n/language.h"
+#include "image/bin_image.h"
+#include "projects/project_folders.h"
+#include "support/http_test_server.h"
+#include "support/temp_dir.h"
+
+namespace trellan {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::steady_clock;
+using test::TempDir;
+
+constexpr std::size_t MiB = 1024 * 1024;
+
+double seconds_since(steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(steady_clock::now() - start).count();
+}
+
+std::size_t max_rss_bytes()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
+// ---- language files far beyond any real one ---------------------------------
+
+struct HugeLangFile {
+    const char* name;
+    std::size_t size;
+    bool one_line; // one "STR1 = aaaa..." line, else "STR1 = x" lines
+    bool refused;
+};
+
+void write_huge(const fs::path& path, const HugeLangFile& c)
+{
+    std::ofstream out(path, std::ios::binary);
+    std::size_t left = c.size;
+    if (c.one_line) {
+        out << "STR1 = ";
+        left -= 7;
+    }
+    const std::string chunk = c.one_line ? std::string(MiB, 'a') : [] {
+        std::string lines;
+        while (lines.size() + 10 <= MiB)
+            lines += "STR1 = x\r\n";
+        return lines;
+    }();
+    while (left > 0) {
+        const std::size_t n = std::min(left, chunk.size());
+        out.write(chunk.data(), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+}
+
+class HugeLanguageFile : public ::testing::TestWithParam<HugeLangFile> {};
+
+TEST_P(HugeLanguageFile, isRefusedQuicklyOrLoadsInBoundedTimeAndMemory)
+{
+    const HugeLangFile c = GetParam();
+    TempDir tmp;
+    const fs::path file = tmp / "Huge.lng";
+    write_huge(file, c);
+    ASSERT_EQ(fs::file_size(file), c.size);
+
+    // In a child, so that the peak memory it reports is this load's alone.
+    EXPECT_CHILD_CHECK_PASSES([&]() -> std::string {
+        AppContext ctx;
+        Set_Default_Lang(ctx);
+        const std::size_t rss_before = max_rss_bytes();
+        const auto start = steady_clock::now();
+        const LangFileReport report = Load_Lang_File(ctx, file);
+        const double took = seconds_since(start);
+        const std::size_t grew = max_rss_bytes() - rss_before;
+
+        if (c.refused) {
+            if (report.status.ok() || report.applied != 0)
+                return "a file over the limit was read";
+            if (ctx.Lang_Strings != default_strings())
+                return "the table lost its defaults";
+            // The size is known before a byte is read.
+            if (took > 0.5 || grew > 4 * MiB)
+                return "refusing took " + std::to_string(took) + " s and " +
+                       std::to_string(grew / MiB) + " MiB";
+            return "";
+        }
+        if (!report.status.ok())
+            return "refused: " + report.status.message();
+        if (ctx.Lang_Strings.size() != lang_count || ctx.Lang_Strings[1].empty())
+            return "entry 1 was not loaded";
+        // Generous for sanitizer builds, yet far from unbounded.
+        if (took > 30 || grew > 16 * c.size)
+            return "loading took " + std::to_string(took) + " s and " +
+                   std::to_string(grew / MiB) + " MiB";
+        return "";
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, HugeLanguageFile,
+    ::testing::Values(HugeLangFile{"fiftyMegabytesOfLines", 50 * MiB, false, true},
+                      HugeLangFile{"oneTenMegabyteLine", 10 * MiB, true, true},
+                      HugeLangFile{"oneByteOverTheLimit", max_lang_file_size + 1, true, true},
+                      HugeLangFile{"sevenMegabyteLine_underTheLimit", 7 * MiB, true, false},
+                      HugeLangFile{"eightMegabytesOfShortLines_atTheLimit", max_lang_file_size,
+                                   false, false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---- XML built to hurt the parser or to leak ---------------------------------
+
+struct HostileXml {
+    const char* name;
+    // The document before the root's content; "{SECRET}" and "{URL}" are
+    // replaced by the secret file's path and the loopback server's address.
+    std::string prolog;
+    // What each value element holds.
+    std::string value;
+};
+
+std::string billion_laughs()
+{
+    std::string dtd = "<!DOCTYPE R [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i <= 9; ++i) {
+        dtd += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            dtd += "&l" + std::to_string(i - 1) + ";";
+        dtd += "\">";
+    }
+    return dtd + "]>";
+}
+
+const HostileXml hostile_documents[] = {
+    {"deepNesting", "", "{DEEP}"},
+    {"billionLaughs", billion_laughs(), "&l9;"},
+    {"externalEntity_localFile", "<!DOCTYPE R [<!ENTITY s SYSTEM \"file://{SECRET}\">]>", "&s;"},
+    {"externalEntity_plainPath", "<!DOCTYPE R [<!ENTITY s SYSTEM \"{SECRET}\">]>", "&s;"},
+    {"parameterEntity_localFile", "<!DOCTYPE R [<!ENTITY % p SYSTEM \"{SECRET}\"> %p;]>", "x"},
+    {"externalDtd_network", "<!DOCTYPE R SYSTEM \"{URL}/dtd\">", "&n;"},
+    {"externalEntity_network", "<!DOCTYPE R [<!ENTITY n SYSTEM \"{URL}/entity\">]>", "&n;"},
+    {"xinclude_localFile", "",
+     "<xi:include xmlns:xi=\"http://www.w3.org/2001/XInclude\" href=\"{SECRET}\" parse=\"text\"/>"},
+};
+
+std::string deep_nesting()
+{
+    std::string v;
+    for (int i = 0; i < 100000; ++i)
+        v += "<a>";
+    for (int i = 0; i < 100000; ++i)
+        v += "</a>";
+    return v;
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+const std::string secret = "TOP-SECRET-4711";
+
+// Records whether anything opens or reads a file.
+class FileWatch {
+public:
+    explicit FileWatch(const fs::path& file) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd_ < 0 || ::inotify_add_watch(fd_, file.c_str(), IN_OPEN | IN_ACCESS) < 0)
+            throw std::runtime_error("inotify unavailable");
+    }
+    ~FileWatch() { ::close(fd_); }
+    bool touched() const
+    {
+        char buf[4096];
+        return ::read(fd_, buf, sizeof buf) > 0;
+    }
+
+private:
+    int fd_;
+};
+
+class HostileXmlFile : public ::testing::TestWithParam<HostileXml> {
+protected:
+    void SetUp() override
+    {
+        secret_file_ = tmp_ / "secret.txt";
+        test::write_file(secret_file_, secret);
+        watch_ = std::make_unique<FileWatch>(secret_file_);
+    }
+
+    // The document with `body` as the root's content, every value being the
+    // hostile one.
+    std::string document(const std::vector<std::string>& names) const
+    {
+        const HostileXml& doc = GetParam();
+        std::string body;
+        for (const std::string& name : names)
+            body += name;
+        std::string text = doc.prolog + "<R>" + body + "</R>";
+        text = replace_all(text, "{V}", doc.value);
+        text = replace_all(text, "{DEEP}", deep_nesting());
+        text = replace_all(text, "{SECRET}", secret_file_.string());
+        return replace_all(text, "{URL}", server_.url(""));
+    }
+
+    void expect_nothing_leaked(const std::vector<std::string>& values, double took) const
+    {
+        for (const std::string& v : values)
+            EXPECT_EQ(v.find(secret), std::string::npos) << "the secret reached a value";
+        EXPECT_FALSE(watch_->touched()) << "the parser opened the local file";
+        EXPECT_TRUE(server_.requests().empty()) << "the parser went to the network";
+        EXPECT_LT(took, 5.0) << "the parser took too long";
+    }
+
+    TempDir tmp_;
+    fs::path secret_file_;
+    std::unique_ptr<FileWatch> watch_;
+    test::HttpTestServer server_{test::ScriptedReply::http(200, secret)};
+};
+
+TEST_P(HostileXmlFile, settingsFile_givesDefaults_readsAndFetchesNothing)
+{
+    AppContext ctx;
+    ctx.Dir_App = tmp_.path().string();
+    test::write_file(settings_path(ctx),
+                     document({"<lastproj><projectname>{V}</projectname></lastproj>",
+                               "<lastipadd><ipaddress>{V}</ipaddress></lastipadd>",
+                               "<lastlang><language>{V}</language></lastlang>",
+                               "<lastinternet><enable_internet>{V}</enable_internet>"
+                               "<enable_update>{V}</enable_update></lastinternet>"}));
+    ctx.Proj_Name = ctx.Last_IP = ctx.Lang_Name = "stale";
+    ctx.En_Internet = ctx.En_Update = true;
+
+    const auto start = steady_clock::now();
+    Load_Setting(ctx);
+    const double took = seconds_since(start);
+
+    EXPECT_EQ(ctx.Proj_Name, "");
+    EXPECT_EQ(ctx.Last_IP, default_last_ip);
+    EXPECT_EQ(ctx.Lang_Name, default_lang_name);
+    EXPECT_FALSE(ctx.En_Internet);
+    EXPECT_FALSE(ctx.En_Update);
+    expect_nothing_leaked({ctx.Proj_Name, ctx.Last_IP, ctx.Lang_Name}, took);
+}
+
+TEST_P(HostileXmlFile, parGenAndImage_readNoHostileValue_readAndFetchNothing)
+{
+    std::vector<std::string> elements;
+    for (std::string_view name : pargen_names)
+        elements.push_back("<" + std::string(name) + ">{V}</" + std::string(name) + ">");
+    const std::string path = (tmp_ / "ParGen.xml").string();
+    test::write_file(path, document(elements));
+
+    const auto start = steady_clock::now();
+    const auto read = read_pargen_file(path);
+    BinImageBuilder builder;
+    const Status built = builder.Create_Bin(path);
+    const double took = seconds_since(start);
+
+    std::vector<std::string> values;
+    if (read.ok() && read->has_value())
+        for (const auto& text : (**read).texts)
+            values.push_back(text.value_or(""));
+    EXPECT_EQ(built.ok(), read.ok());
+    EXPECT_TRUE(read.ok() || !read.message().empty());
+    const BinImage& image = builder.image();
+    values.emplace_back(image.begin(), image.end());
+    expect_nothing_leaked(values, took);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, HostileXmlFile, ::testing::ValuesIn(hostile_documents),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---- a folder where a file should be ----------------------------------------
+
+TEST(FolderInsteadOfFile, settingsAndParGen_readAsMissing)
+{
+    TempDir tmp;
+    AppContext ctx;
+    ctx.Dir_App = tmp.path().string();
+    fs::create_directory(settings_path(ctx));
+    ctx.Proj_Name = ctx.Last_IP = ctx.Lang_Name = ctx.Proj_Dir = "stale";
+    ctx.En_Internet = true;
+    Load_Setting(ctx);
+    EXPECT_EQ(ctx.Proj_Name, "");
+    EXPECT_EQ(ctx.Proj_Dir, "");
+    EXPECT_EQ(ctx.Last_IP, default_last_ip);
+    EXPECT_EQ(ctx.Lang_Name, default_lang_name);
+    EXPECT_FALSE(ctx.En_Internet);
+
+    const std::string pargen = (tmp / "ParGen.xml").string();
+    fs::create_directory(pargen);
+    const auto read = read_pargen_file(pargen);
+    ASSERT_TRUE(read.ok()) << read.message();
+    EXPECT_FALSE(read->has_value());
+    BinImageBuilder from_folder, from_nothing;
+    ASSERT_TRUE(from_folder.Create_Bin(pargen).ok());
+    ASSERT_TRUE(from_nothing.Create_Bin((tmp / "none.xml").string()).ok());
+    EXPECT_EQ(from_folder.image(), from_nothing.image());
+}
+
+// ---- a configuration that is a link out of PROJECTS ---------------------------
+
+TEST(ProjectLink, leadingOutOfProjects_isNeitherListedNorOpenedNorWrittenThrough)
+{
+    TempDir tmp;
+    const fs::path projects = tmp / "PROJECTS";
+    const fs::path outside = tmp / "elsewhere";
+    fs::create_directories(projects / "Plant A");
+    fs::create_directories(outside);
+    test::write_file(outside / "private.txt", secret);
+    fs::create_directory_symlink(outside, projects / "Escape");
+    fs::create_directory_symlink("../elsewhere", projects / "RelativeEscape");
+
+    AppContext ctx;
+    ctx.Dir_App = tmp.path().string();
+    ctx.Dir_Projects = projects.string();
+    EXPECT_EQ(Load_Existing_Configuration(ctx.Dir_Projects), std::vector<std::string>{"Plant A"});
+
+    for (const char* link : {"Escape", "RelativeEscape"}) {
+        ctx.Proj_Name = link;
+        ctx.Proj_Dir.clear();
+        EXPECT_FALSE(reopen_last_project(ctx)) << link;
+        EXPECT_EQ(ctx.Proj_Dir, "") << link;
+        // The name is taken, so creating it must fail before anything is made.
+        EXPECT_EQ(create_new_project(ctx, link), NewProjectError::exists) << link;
+    }
+    std::vector<std::string> inside;
+    for (const auto& entry : fs::directory_iterator(outside))
+        inside.push_back(entry.path().filename().string());
+    EXPECT_EQ(inside, std::vector<std::string>{"private.txt"});
+}
+
+} // namespace
+} // namespace trellan
