@@ -74,6 +74,18 @@ QPushButton* make_fold_button(QGroupBox* group, const char* name, bool plus)
     return b;
 }
 
+// The caption sits on the frame's top line, as on the classic group box:
+// the style's own caption strip above the frame would leave a folded group
+// (26 px) as a bare sliver under its caption.
+void style_group(QGroupBox* group)
+{
+    group->setStyleSheet(
+        "QGroupBox { border: 1px solid rgb(192, 192, 184); border-radius: 2px;"
+        " margin-top: 7px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 8px; padding: 0 2px; }");
+}
+
 } // namespace
 
 TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
@@ -90,6 +102,7 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
 
     GB_wMBus = new QGroupBox(this);
     GB_wMBus->setObjectName("GB_wMBus");
+    style_group(GB_wMBus);
     GB_wMBus->setGeometry(group_left, first_group_top, group_width, 58);
     L_wMBus_Mode = make_label(GB_wMBus, "L_wMBus_Mode", 16, 24);
     CB_wMBus_Mode = new QComboBox(GB_wMBus);
@@ -101,6 +114,7 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
 
     GB_Ethernet = new QGroupBox(this);
     GB_Ethernet->setObjectName("GB_Ethernet");
+    style_group(GB_Ethernet);
     GB_Ethernet->setGeometry(group_left, 143, group_width, 190);
     L_Eth_IP = make_label(GB_Ethernet, "L_Eth_IP", 16, 24);
     L_Eth_SM = make_label(GB_Ethernet, "L_Eth_SM", 16, 79);
