@@ -7,7 +7,7 @@ packages=(
     build-essential cmake g++ pkg-config
     qt6-base-dev libxml2-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
+    xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core libx11-dev
     iproute2 python3 clang libclang-rt-dev
 )
 
