@@ -22,6 +22,9 @@ struct CheckCase {
     int expected;
 };
 
+// Test names in ctest show the case name, not the bytes of the case.
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
 const CheckCase check_cases[] = {
     {"defaults_pass", {}, false, 0},
     {"defaultsWithGateway_pass", {}, true, 0},

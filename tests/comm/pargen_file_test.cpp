@@ -25,6 +25,9 @@ struct ReadCase {
     std::array<std::string, 4> gat;
 };
 
+// Test names in ctest show the case name, not the bytes of the case.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 const std::array<std::string, 4> def_ip = {"192", "168", "0", "5"};
 const std::array<std::string, 4> def_gat = {"192", "168", "0", "1"};
 

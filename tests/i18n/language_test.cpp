@@ -220,6 +220,9 @@ struct FormatCase {
     int applied = -1; // lines stored; -1: one per changed entry
 };
 
+// Test names in ctest show the case name, not the bytes of the case.
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
 class LangFileFormat : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(LangFileFormat, SetsExactlyTheEntriesTheRulesAllow)
@@ -328,6 +331,9 @@ struct EncodingCase {
     std::map<int, std::string> changes;
 };
 
+// Test names in ctest show the case name, not the bytes of the case.
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+
 class LangFileEncoding : public testing::TestWithParam<EncodingCase> {};
 
 TEST_P(LangFileEncoding, DecodesEveryLine)
@@ -396,6 +402,9 @@ struct FaultCase {
     std::string bytes;
     std::map<int, std::string> changes; // what was decoded before the fault
 };
+
+// Test names in ctest show the case name, not the bytes of the case.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class LangFileFault : public testing::TestWithParam<FaultCase> {};
 

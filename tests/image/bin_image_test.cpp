@@ -93,6 +93,9 @@ struct PublishedCase {
     std::uint32_t checksum;
 };
 
+// Test names in ctest show the case name, not the bytes of the case.
+void PrintTo(const PublishedCase& c, std::ostream* os) { *os << c.name; }
+
 ParGenValues dialog_values(int mode, bool gateway)
 {
     ParGenValues v = pargen_defaults();
@@ -164,6 +167,9 @@ struct EdgeCase {
     std::string file;
     ByteMap expected; // only these offsets are checked
 };
+
+// Test names in ctest show the case name, not the bytes of the case.
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 
 const ByteMap gateway_as_read = {{48, 10}, {49, 20}, {50, 30}, {51, 40}};
 const ByteMap all_fallbacks = {{568, 3},  {40, 192}, {41, 168}, {42, 0},   {43, 5},

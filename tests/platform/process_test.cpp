@@ -25,6 +25,9 @@ struct SplitCase {
     std::vector<std::string> args;
 };
 
+// Test names in ctest show the case name, not the bytes of the case.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 const SplitCase split_cases[] = {
     {"blanksAndTabsSeparate", "a b\tc", {"a", "b", "c"}},
     {"runsOfBlanksAreOneSeparator", "  a   \t b  ", {"a", "b"}},

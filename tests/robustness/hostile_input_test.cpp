@@ -57,6 +57,9 @@ struct HugeLangFile {
     bool refused;
 };
 
+// Test names in ctest show the case name, not the bytes of the case.
+void PrintTo(const HugeLangFile& c, std::ostream* os) { *os << c.name; }
+
 void write_huge(const fs::path& path, const HugeLangFile& c)
 {
     std::ofstream out(path, std::ios::binary);
@@ -141,6 +144,9 @@ struct HostileXml {
     // What each value element holds.
     std::string value;
 };
+
+// Test names in ctest show the case name, not the bytes of the case.
+void PrintTo(const HostileXml& c, std::ostream* os) { *os << c.name; }
 
 std::string billion_laughs()
 {

@@ -26,6 +26,9 @@ struct BadPeer {
     ScriptedReply reply;
 };
 
+// Test names in ctest show the case name, not the bytes of the case.
+void PrintTo(const BadPeer& c, std::ostream* os) { *os << c.name; }
+
 class MisbehavingServer : public ::testing::TestWithParam<BadPeer> {};
 
 TEST_P(MisbehavingServer, endsAsNotNewer_withinTheTimeouts_withoutBlockingTheCaller)

@@ -46,6 +46,9 @@ struct Saver {
     std::function<Status(const fs::path& dir, const fs::path& scratch, int version)> save;
 };
 
+// Test names in ctest show the case name, not the bytes of the case.
+void PrintTo(const Saver& c, std::ostream* os) { *os << c.name; }
+
 AppContext settings_version(const fs::path& dir, int version)
 {
     AppContext ctx;

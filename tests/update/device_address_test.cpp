@@ -14,6 +14,9 @@ struct ValidIpCase {
     std::array<const char*, 4> parts;
 };
 
+// Test names in ctest show the case name, not the bytes of the case.
+void PrintTo(const ValidIpCase& c, std::ostream* os) { *os << c.name; }
+
 const ValidIpCase valid_ip_cases[] = {
     {"plainAddress_splitsIntoFourParts", "192.168.2.205", true, {"192", "168", "2", "205"}},
     {"blanksAroundEveryPart_areTrimmed", "  10 . 0 .  0 . 1  ", true, {"10", "0", "0", "1"}},

@@ -79,6 +79,9 @@ struct PingCase {
     std::uint32_t max_elapsed_ms;
 };
 
+// Test names in ctest show the case name, not the bytes of the case.
+void PrintTo(const PingCase& c, std::ostream* os) { *os << c.name; }
+
 // A silent attempt takes 400 ms plus one 10 ms event pause, so a device that
 // never answers is tried 25 times: the 25th attempt ends at 10250 ms, the
 // first one past 10 s.
