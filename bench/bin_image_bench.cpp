@@ -36,7 +36,8 @@ void BM_CreateAndSaveBin(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bin_image_size));
 }
-BENCHMARK(BM_CreateAndSaveBin)->Unit(benchmark::kMicrosecond);
+// The fsyncs make this wall time, not CPU time.
+BENCHMARK(BM_CreateAndSaveBin)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The build alone, without the disk: what the parse and the encoding cost.
 void BM_CreateBin(benchmark::State& state)
