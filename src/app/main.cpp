@@ -1,6 +1,7 @@
 // Program start: the application object, the windows in their order, then
 // the event loop until the main window closes.
 #include <QApplication>
+#include <QTimer>
 
 #include "app/main_window.h"
 #include "app/program.h"
@@ -11,7 +12,12 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     app.setApplicationName("Trellan_wMBus_Ethernet");
     // The program has no command-line options; Qt's own are consumed above.
-    trellan::Program program(trellan::real_services(), trellan::ss(QCoreApplication::applicationDirPath()));
+    trellan::Program program(trellan::real_services(),
+                             trellan::ss(QCoreApplication::applicationDirPath()),
+                             /*defer_dialogs=*/true);
     program.main_window().show();
+    // The dialogs follow as soon as the event loop runs, after the main
+    // window has been put on screen.
+    QTimer::singleShot(0, &program.main_window(), [&program] { program.create_dialogs(); });
     return app.exec();
 }

@@ -225,6 +225,8 @@ void TFTrellaneFirmWare::L_TavrinClick() { services_.urls.open(maker_home_url())
 void TFTrellaneFirmWare::Btn_Click(QPushButton* sender)
 {
     guarded(services_.boxes, this, [&] {
+        if (create_dialogs_)
+            create_dialogs_();
         if (sender == Btn_New) {
             Create_New_Project();
         } else if (sender == Btn_Open) {

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,7 +35,13 @@ public:
     ~TFTrellaneFirmWare() override;
 
     // The other windows, once they exist; the main window is created first.
-    void set_windows(Windows* windows) { windows_ = windows; }
+    // `create_dialogs` creates the other windows if they do not exist yet; the
+    // main window calls it before any step that opens one.
+    void set_windows(Windows* windows, std::function<void()> create_dialogs = {})
+    {
+        windows_ = windows;
+        create_dialogs_ = std::move(create_dialogs);
+    }
 
     void Set_Lang();
     void Change_Language() override;
@@ -76,6 +83,7 @@ private:
     AppContext& ctx_;
     Services& services_;
     Windows* windows_ = nullptr;
+    std::function<void()> create_dialogs_;
 
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;

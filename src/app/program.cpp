@@ -25,15 +25,25 @@ struct Program::Owned {
     std::unique_ptr<TFBootTCP> boot_tcp;
 };
 
-Program::Program(Services& services, const std::string& dir_app) : owned_(std::make_unique<Owned>())
+Program::Program(Services& services, const std::string& dir_app, bool defer_dialogs)
+    : services_(services), owned_(std::make_unique<Owned>())
 {
     // The main window's creation fills the context that every later window
     // reads, so it comes first.
     owned_->main = std::make_unique<TFTrellaneFirmWare>(ctx_, services, dir_app);
     TFTrellaneFirmWare& main = *owned_->main;
     windows_.FTrellaneFirmWare = &main;
-    main.set_windows(&windows_);
+    main.set_windows(&windows_, [this] { create_dialogs(); });
+    if (!defer_dialogs)
+        create_dialogs();
+}
 
+void Program::create_dialogs()
+{
+    if (owned_->about)
+        return;
+    Services& services = services_;
+    TFTrellaneFirmWare& main = *owned_->main;
     owned_->about = std::make_unique<TFAbout>(services, &main);
     windows_.FAbout = owned_->about.get();
     owned_->new_project = std::make_unique<TFNew_Project>(ctx_, services, &main);

@@ -13,17 +13,25 @@ namespace trellan {
 
 class Program {
 public:
-    // Creates every window; `dir_app` is the program's folder.
-    Program(Services& services, const std::string& dir_app);
+    // Creates the main window, then the other six in their order; `dir_app`
+    // is the program's folder. With `defer_dialogs` the six are created by
+    // create_dialogs(), which the program calls once the main window is on
+    // screen, so the window appears without waiting for them; any step that
+    // needs one creates them first.
+    Program(Services& services, const std::string& dir_app, bool defer_dialogs = false);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
+
+    // Creates the six dialogs, in their order, unless they exist already.
+    void create_dialogs();
 
     AppContext& context() { return ctx_; }
     Windows& windows() { return windows_; }
     TFTrellaneFirmWare& main_window() { return *windows_.FTrellaneFirmWare; }
 
 private:
+    Services& services_;
     AppContext ctx_;
     Windows windows_;
     struct Owned;

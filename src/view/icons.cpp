@@ -28,7 +28,14 @@ QIcon picture(Picture which)
     static const bool registered = (init_bundled_pictures(), true);
     (void)registered;
     const Entry& e = entries[static_cast<int>(which)];
-    return QIcon::fromTheme(QString::fromLatin1(e.theme), QIcon(QString::fromLatin1(e.bundled)));
+    QIcon bundled(QString::fromLatin1(e.bundled));
+    // Without a desktop theme Qt would still search the fallback theme's
+    // folders for every name before taking our picture; that search is a
+    // noticeable part of the start-up.
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QLatin1String("hicolor"))
+        return bundled;
+    return QIcon::fromTheme(QString::fromLatin1(e.theme), bundled);
 }
 
 } // namespace trellan

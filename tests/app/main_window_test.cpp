@@ -191,6 +191,22 @@ TEST_F(MainWindowTest, TimerRunsOnlyWithBothSwitchesAndIsNotRestarted)
     EXPECT_FALSE(timer->isActive());
 }
 
+TEST_F(MainWindowTest, DeferredDialogsAreCreatedInOrderBeforeAnyStepNeedsThem)
+{
+    program = std::make_unique<Program>(fake.services, dir.path().string(), /*defer_dialogs=*/true);
+    Windows& w = program->windows();
+    EXPECT_EQ(w.FAbout, nullptr);
+    EXPECT_EQ(w.FBootTCP, nullptr);
+
+    click("Btn_Prm_Gen"); // no configuration: string 18, but the dialogs now exist
+    EXPECT_EQ(fake.boxes.errors(), (std::vector<std::string>{"Error! Project not Valid"}));
+    for (const void* dialog : std::initializer_list<const void*>{
+             w.FAbout, w.FNew_Project, w.FOpenConf, w.FSoftOptions, w.FParGen, w.FBootTCP})
+        EXPECT_NE(dialog, nullptr);
+    program->create_dialogs(); // a second call changes nothing
+    EXPECT_EQ(program->windows().FAbout, w.FAbout);
+}
+
 TEST_F(MainWindowTest, TheMakersAddressOpensTheHomePage)
 {
     start();
