@@ -1,12 +1,21 @@
 // The libcurl client behind HttpClient. Each request gets its own easy handle,
-// so requests from different threads never share state.
+// so requests from different threads never share state. libcurl itself is
+// opened with dlopen on the first request: linked, it and the TLS, Kerberos,
+// LDAP and SSH libraries it needs would be mapped at every start, for a
+// version check that is off by default. The header is used for types and
+// constants only.
 #include "platform/http_get.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <string_view>
+#include <type_traits>
+
+#include "common/result.h"
 
 namespace trellan {
 namespace {
@@ -18,13 +27,87 @@ constexpr const char* accept_header =
     "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
 constexpr const char* user_agent = "Mozilla/3.0 (compatible; Indy Library)";
 
-// curl_global_init is not thread-safe in every libcurl build; run it once.
-CURLcode global_init()
+// The libcurl functions this client calls, looked up in the opened library.
+struct CurlApi {
+    CURLcode (*global_init)(long flags) = nullptr;
+    CURL* (*easy_init)() = nullptr;
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easy_perform)(CURL*) = nullptr;
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+    void (*easy_cleanup)(CURL*) = nullptr;
+    const char* (*easy_strerror)(CURLcode) = nullptr;
+    curl_slist* (*slist_append)(curl_slist*, const char*) = nullptr;
+    void (*slist_free_all)(curl_slist*) = nullptr;
+    // What curl_global_init answered, once, when the library was opened.
+    CURLcode init_code = CURLE_OK;
+};
+
+// The pointers must match the header's declarations, or a call through them
+// would pass its arguments wrongly without any compiler message.
+static_assert(std::is_same_v<decltype(CurlApi::global_init), decltype(&::curl_global_init)>);
+static_assert(std::is_same_v<decltype(CurlApi::easy_init), decltype(&::curl_easy_init)>);
+static_assert(std::is_same_v<decltype(CurlApi::easy_setopt), decltype(&::curl_easy_setopt)>);
+static_assert(std::is_same_v<decltype(CurlApi::easy_perform), decltype(&::curl_easy_perform)>);
+static_assert(std::is_same_v<decltype(CurlApi::easy_getinfo), decltype(&::curl_easy_getinfo)>);
+static_assert(std::is_same_v<decltype(CurlApi::easy_cleanup), decltype(&::curl_easy_cleanup)>);
+static_assert(std::is_same_v<decltype(CurlApi::easy_strerror), decltype(&::curl_easy_strerror)>);
+static_assert(std::is_same_v<decltype(CurlApi::slist_append), decltype(&::curl_slist_append)>);
+static_assert(std::is_same_v<decltype(CurlApi::slist_free_all), decltype(&::curl_slist_free_all)>);
+
+std::string not_available(const std::string& library, const char* reason)
 {
-    static std::once_flag once;
-    static CURLcode code = CURLE_OK;
-    std::call_once(once, [] { code = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    return code;
+    return "libcurl (" + library + ") is not available: " + (reason ? reason : "unknown reason");
+}
+
+template <typename Fn>
+bool resolve(void* handle, const char* name, Fn& fn)
+{
+    fn = reinterpret_cast<Fn>(::dlsym(handle, name));
+    return fn != nullptr;
+}
+
+Result<const CurlApi*> open_curl(const std::string& library)
+{
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return Error{not_available(library, ::dlerror())};
+
+    auto api = std::make_unique<CurlApi>();
+    const bool complete = resolve(handle, "curl_global_init", api->global_init) &&
+                          resolve(handle, "curl_easy_init", api->easy_init) &&
+                          resolve(handle, "curl_easy_setopt", api->easy_setopt) &&
+                          resolve(handle, "curl_easy_perform", api->easy_perform) &&
+                          resolve(handle, "curl_easy_getinfo", api->easy_getinfo) &&
+                          resolve(handle, "curl_easy_cleanup", api->easy_cleanup) &&
+                          resolve(handle, "curl_easy_strerror", api->easy_strerror) &&
+                          resolve(handle, "curl_slist_append", api->slist_append) &&
+                          resolve(handle, "curl_slist_free_all", api->slist_free_all);
+    if (!complete) {
+        const std::string reason = not_available(library, ::dlerror());
+        ::dlclose(handle);
+        return Error{reason};
+    }
+    // curl_global_init is not thread-safe in every libcurl build; the caller
+    // holds the loader's lock, so it runs once and alone.
+    api->init_code = api->global_init(CURL_GLOBAL_DEFAULT);
+    return api.release();
+}
+
+// The opened library for `library`, opened once and kept for the life of the
+// program (a loaded libcurl is never closed: its TLS library registers exit
+// handlers). A library that could not be opened is tried again next time, so
+// one installed while the program runs is found.
+Result<const CurlApi*> curl_api(const std::string& library)
+{
+    static std::mutex lock;
+    static std::map<std::string, const CurlApi*> opened;
+    const std::lock_guard guard(lock);
+    if (const auto it = opened.find(library); it != opened.end())
+        return it->second;
+    auto api = open_curl(library);
+    if (api)
+        opened.emplace(library, *api);
+    return api;
 }
 
 long clamp_timeout(long wanted, long max)
@@ -72,13 +155,6 @@ int check_cancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return cancel->load() ? 1 : 0;
 }
 
-struct EasyDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-
 HttpResponse failed(long status, std::string error)
 {
     HttpResponse r;
@@ -103,13 +179,19 @@ private:
     {
         if (cancel && cancel->load())
             return failed(0, "request cancelled");
-        if (const CURLcode init = global_init(); init != CURLE_OK)
-            return failed(0, std::string("HTTP start-up failed: ") + curl_easy_strerror(init));
+        const auto loaded = curl_api(options_.curl_library);
+        if (!loaded)
+            return failed(0, loaded.message());
+        const CurlApi& curl = **loaded;
+        if (curl.init_code != CURLE_OK)
+            return failed(0, std::string("HTTP start-up failed: ") +
+                                 curl.easy_strerror(curl.init_code));
 
-        std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+        std::unique_ptr<CURL, void (*)(CURL*)> easy(curl.easy_init(), curl.easy_cleanup);
         if (!easy)
             return failed(0, "HTTP start-up failed: no handle");
-        std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(nullptr, accept_header));
+        std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(
+            curl.slist_append(nullptr, accept_header), curl.slist_free_all);
         if (!headers)
             return failed(0, "HTTP start-up failed: no memory for headers");
 
@@ -119,48 +201,48 @@ private:
         char error_buffer[CURL_ERROR_SIZE] = {};
 
         CURL* h = easy.get();
-        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
-        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-        curl_easy_setopt(h, CURLOPT_HTTP09_ALLOWED, 0L);
+        curl.easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
+        curl.easy_setopt(h, CURLOPT_URL, url.c_str());
+        curl.easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        curl.easy_setopt(h, CURLOPT_HTTP09_ALLOWED, 0L);
 #if LIBCURL_VERSION_NUM >= 0x075500
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
-        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+        curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
+        curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http");
 #else
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP));
-        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP));
+        curl.easy_setopt(h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP));
+        curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP));
 #endif
         // An empty proxy disables proxies, including the *_proxy environment
         // variables; NOPROXY covers any host a later option might add.
-        curl_easy_setopt(h, CURLOPT_PROXY, "");
-        curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-        curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent);
+        curl.easy_setopt(h, CURLOPT_PROXY, "");
+        curl.easy_setopt(h, CURLOPT_NOPROXY, "*");
+        curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        curl.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+        curl.easy_setopt(h, CURLOPT_USERAGENT, user_agent);
         // Signals for DNS time-outs are not thread-safe.
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+        curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                          clamp_timeout(options_.connect_timeout_ms, max_connect_timeout_ms));
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+        curl.easy_setopt(h, CURLOPT_TIMEOUT_MS,
                          clamp_timeout(options_.total_timeout_ms, max_total_timeout_ms));
         // Refuses an announced oversize body before it is sent; the write
         // callback catches one without Content-Length.
-        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+        curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
                          static_cast<curl_off_t>(options_.max_body));
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, read_header);
-        curl_easy_setopt(h, CURLOPT_HEADERDATA, &headers_complete);
+        curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
+        curl.easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+        curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, read_header);
+        curl.easy_setopt(h, CURLOPT_HEADERDATA, &headers_complete);
         if (cancel) {
-            curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, check_cancel);
-            curl_easy_setopt(h, CURLOPT_XFERINFODATA, cancel);
-            curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+            curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, check_cancel);
+            curl.easy_setopt(h, CURLOPT_XFERINFODATA, cancel);
+            curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         }
 
-        const CURLcode code = curl_easy_perform(h);
+        const CURLcode code = curl.easy_perform(h);
         long status = 0;
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
 
         if (code == CURLE_ABORTED_BY_CALLBACK)
             return failed(status, "request cancelled");
@@ -168,12 +250,12 @@ private:
             return failed(status, "answer larger than " + std::to_string(options_.max_body) + " bytes");
         if (code != CURLE_OK)
             return failed(status, error_buffer[0] ? std::string(error_buffer)
-                                                  : std::string(curl_easy_strerror(code)));
+                                                  : std::string(curl.easy_strerror(code)));
         if (!headers_complete)
             return failed(status, "connection closed inside the answer's headers");
         if (status >= 300 && status < 400) {
             char* location = nullptr;
-            curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+            curl.easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
             return failed(status, "redirect (" + std::to_string(status) + ") to " +
                                       (location ? location : "nowhere") + " not followed");
         }

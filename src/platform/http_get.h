@@ -34,10 +34,15 @@ struct HttpOptions {
     long connect_timeout_ms = 10000;
     long total_timeout_ms = 30000;
     std::size_t max_body = 64 * 1024;
+    // The shared library opened on the first request; tests name one that
+    // does not exist to see the program cope without libcurl.
+    std::string curl_library = "libcurl.so.4";
 };
 
 // The real client: plain HTTP/1.0 over libcurl, no proxy, no cookies, no
-// redirects. Time-outs above the defaults (or zero, which would mean "none")
+// redirects. libcurl is opened on the first request, not at start-up, so the
+// program starts without it; when it cannot be opened every request fails
+// with "libcurl (<name>) is not available: <reason>". Time-outs above the defaults (or zero, which would mean "none")
 // are cut to 10 s for the connection and 30 s in all, so a request always ends.
 // Safe to use from any thread; each request has its own handle. A cancelled
 // request ends within about a second, whatever the server does.

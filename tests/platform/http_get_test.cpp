@@ -1,10 +1,14 @@
 // The libcurl client against a real HTTP server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "platform/http_get.h"
@@ -184,6 +188,74 @@ TEST(HttpGet, OtherSchemesAreRefusedWithoutConnecting)
         EXPECT_TRUE(r.body.empty());
     }
     EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(HttpGet, UnusableLibcurlFailsEveryRequestWithTheReason_withoutConnecting)
+{
+    const struct {
+        const char* library;
+        const char* reason; // part of what dlopen or dlsym says
+    } cases[] = {
+        {"libtrellan-no-such-curl.so.4", "cannot open shared object file"},
+        // A real library, but not libcurl: opening works, the look-up does not.
+        {"libm.so.6", "curl_global_init"},
+    };
+    HttpTestServer server(ScriptedReply::http(200, "VER. 1.003"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        const auto client = make_curl_http_client({.curl_library = c.library});
+        const std::atomic<bool> cancel{false};
+        // Twice: a failed load is not remembered as a half-opened library.
+        for (const HttpResponse& r : {client->get(server.url("/v")),
+                                      client->get_cancellable(server.url("/v"), cancel)}) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(r.body.empty());
+            EXPECT_TRUE(r.error.starts_with("libcurl (" + std::string(c.library) +
+                                            ") is not available: "))
+                << r.error;
+            EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+        }
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// The objects the dynamic loader maps before main() for this test program,
+// which links the platform library as the program does: the loader's own
+// listing (what ldd shows), taken by running the program with
+// LD_TRACE_LOADED_OBJECTS, which stops it before any code of ours runs.
+std::string objects_loaded_at_start()
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* argv[] = {const_cast<char*>(self.c_str()), nullptr};
+    char trace[] = "LD_TRACE_LOADED_OBJECTS=1";
+    char* envp[] = {trace, nullptr};
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string listing;
+    char buffer[4096];
+    for (ssize_t n; rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        listing.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    if (rc == 0)
+        ::waitpid(pid, nullptr, 0);
+    return listing;
+}
+
+TEST(HttpGet, LibcurlIsNotLoadedAtStart)
+{
+    const std::string listing = objects_loaded_at_start();
+    ASSERT_NE(listing.find("libc.so"), std::string::npos) << "no loader listing:\n" << listing;
+    EXPECT_EQ(listing.find("libcurl"), std::string::npos) << listing;
 }
 
 } // namespace
