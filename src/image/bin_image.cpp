@@ -219,6 +219,13 @@ Status BinImageBuilder::Save_Bin(const std::string& proj_dir) const
         return Status::failure("Cannot write \"" + path +
                                "\": no configuration image has been built");
     const std::string_view bytes(reinterpret_cast<const char*>(image_.data()), image_.size());
+    // Saving the same configuration again is the common case. A bank.bin that
+    // already holds these bytes is what the device must receive, and it was
+    // made durable when it was written: replacing it would only cost two
+    // fsyncs. The read is bounded by the image size, so a file of any other
+    // size fails it and counts as different.
+    if (const auto current = read_file(path, bin_image_size); current && *current == bytes)
+        return {};
     return save_file_atomic(path, bytes);
 }
 

@@ -2,6 +2,9 @@
 // real bin folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <map>
 #include <optional>
 
@@ -317,6 +320,61 @@ TEST(BinImageBuilder, ReadOnlyBinFolderKeepsTheOldBankBin)
         return !st.ok() && st.message().find("Permission denied") != std::string::npos;
     }));
     EXPECT_EQ(test::read_file(p.bank()), "old image");
+}
+
+// Whether bank.bin is still the file that was there before Save_Bin: the same
+// inode (an atomic replace makes a new one) and the same back-dated mtime (a
+// write in place would move it to now).
+struct FileIdentity {
+    ino_t inode = 0;
+    timespec mtime{};
+};
+
+FileIdentity back_date(const std::filesystem::path& path)
+{
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    struct stat st{};
+    ::stat(path.c_str(), &st);
+    return {st.st_ino, st.st_mtim};
+}
+
+bool untouched(const std::filesystem::path& path, const FileIdentity& before)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && st.st_ino == before.inode &&
+           st.st_mtim.tv_sec == before.mtime.tv_sec && st.st_mtim.tv_nsec == before.mtime.tv_nsec;
+}
+
+TEST(BinImageBuilder, OnlyABankBinHoldingExactlyTheImageIsLeftAsItIs)
+{
+    BinImageBuilder builder;
+    Project p;
+    ASSERT_TRUE(builder.Create_Bin(p.pargen()).ok());
+    const std::string image = bytes_of(builder.image());
+    std::string other_image = image;
+    other_image[40] = 10;
+
+    const struct {
+        const char* name;
+        std::string existing;
+        bool kept;
+    } cases[] = {
+        {"sameImage_kept", image, true},
+        {"otherImage_replaced", other_image, false},
+        {"imagePlusOneByte_replaced", image + '\0', false},
+        {"imageCutShort_replaced", image.substr(0, bin_image_size - 1), false},
+        {"empty_replaced", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::write_file(p.bank(), c.existing);
+        const FileIdentity before = back_date(p.bank());
+
+        ASSERT_TRUE(builder.Save_Bin(p.proj_dir()).ok());
+        EXPECT_EQ(untouched(p.bank(), before), c.kept);
+        EXPECT_EQ(test::read_file(p.bank()), image);
+    }
 }
 
 TEST(BinImageBuilder, SaveBeforeAnyBuildWritesNothing)
