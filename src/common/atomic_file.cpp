@@ -68,7 +68,10 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
         mode = old_stat.st_mode & 07777;
     }
 
-    std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    // Built by appending: GCC 12 gives a false -Wrestrict for "." + name + ".tmp-..." when optimising.
+    std::string temp_name = ".";
+    temp_name.append(path.filename().string()).append(".tmp-XXXXXX");
+    std::string pattern = (folder / temp_name).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return Status::failure(describe("Cannot write", path, errno));
