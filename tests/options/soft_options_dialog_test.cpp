@@ -101,7 +101,7 @@ protected:
     // "L01" ... in list order.
     static std::string numbered(int i)
     {
-        char name[8];
+        char name[16]; // room for any int, which GCC checks in release builds
         std::snprintf(name, sizeof name, "L%02d", i);
         return name;
     }

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -85,10 +86,11 @@ void set_checksum(Bytes& icmp)
 Bytes icmp_error(std::uint8_t type, std::uint8_t code, const Bytes& request)
 {
     const std::size_t ihl = static_cast<std::size_t>(request[0] & 0x0f) * 4;
-    Bytes p(8);
+    // Sized up front: GCC 12 sees a false -Warray-bounds in vector::insert here.
+    Bytes p(8 + ihl + 8);
     p[0] = type;
     p[1] = code;
-    p.insert(p.end(), request.begin(), request.begin() + static_cast<long>(ihl + 8));
+    std::copy(request.begin(), request.begin() + static_cast<long>(ihl + 8), p.begin() + 8);
     set_checksum(p);
     return p;
 }
