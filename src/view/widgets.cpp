@@ -3,25 +3,50 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "view/form.h"
 
 namespace trellan {
 
+StepButton::StepButton(QWidget* parent) : QPushButton(parent) {}
+
+void StepButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+
+    constexpr int padding = 4;
+    const QSize icon_size = iconSize();
+    const QRect icon_rect(padding, (height() - icon_size.height()) / 2, icon_size.width(),
+                          icon_size.height());
+    const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    icon().paint(&painter, icon_rect, Qt::AlignCenter, mode);
+
+    const QRect text_rect = rect().adjusted(icon_rect.right() + 1 + 2 * padding, 0, -padding, 0);
+    painter.drawItemText(text_rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                         palette(), isEnabled(), text(), QPalette::ButtonText);
+
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(2, 2, -2, -2);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+}
+
 QPushButton* make_step_button(QWidget* parent, const char* name, int left, int top,
                               const QIcon& icon)
 {
-    auto* b = new QPushButton(parent);
+    auto* b = new StepButton(parent);
     b->setObjectName(name);
     b->setGeometry(left, top, 170, 36);
     b->setIcon(icon);
     b->setIconSize(QSize(30, 30));
-    b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet("QPushButton { text-align: left; padding-left: 4px; border: 1px solid "
-                     "#c8c6b8; background: #fbfaf4; border-radius: 2px; }"
-                     "QPushButton:hover { background: #eeeadb; }"
-                     "QPushButton:focus { border: 1px solid #6b8fb8; }");
     return b;
 }
 
@@ -35,9 +60,6 @@ QPushButton* make_icon_button(QWidget* parent, const char* name, int left, int t
     b->setIconSize(QSize(48, 48));
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet("QPushButton { border: none; background: transparent; }"
-                     "QPushButton:hover { background: #eeeadb; border-radius: 4px; }"
-                     "QPushButton:focus { border: 1px dotted #6b8fb8; }");
     return b;
 }
 

@@ -10,6 +10,18 @@
 
 namespace trellan {
 
+// A push button that draws its picture and caption from the left edge, as the
+// step buttons of the main window do. Drawn with the platform style rather
+// than a style sheet: style sheets cost a noticeable part of the start-up.
+class StepButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit StepButton(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // A step button: 170 × 36, a 30 × 30 picture and a left-aligned caption.
 QPushButton* make_step_button(QWidget* parent, const char* name, int left, int top,
                               const QIcon& icon);
