@@ -13,8 +13,7 @@
 namespace trellan {
 
 TFAbout::TFAbout(Services& services, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, fixed_dialog_flags),
       services_(services)
 {
     setObjectName("FAbout");

@@ -89,8 +89,7 @@ void style_group(QGroupBox* group)
 } // namespace
 
 TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, fixed_dialog_flags),
       ctx_(ctx), services_(services)
 {
     setObjectName("FParGen");

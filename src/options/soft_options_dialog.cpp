@@ -61,8 +61,7 @@ private:
 
 TFSoftOptions::TFSoftOptions(AppContext& ctx, Services& services, MainWindowApi& main,
                              QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, fixed_dialog_flags),
       ctx_(ctx), services_(services), main_(main)
 {
     setObjectName("FSoftOptions");
@@ -133,10 +132,7 @@ void TFSoftOptions::FormCreate()
     connect(LL_Check_Update, &QLabel::linkActivated, this,
             [this](const QString& link) { LL_Check_UpdateLinkClick(link); });
 
-    P_Button = new QFrame(this);
-    P_Button->setObjectName("P_Button");
-    P_Button->setGeometry(0, client_height - button_panel_height, client_width,
-                          button_panel_height);
+    P_Button = make_button_panel(this, client_width, client_height, button_panel_height);
     Btn_OK = make_push_button(P_Button, "Btn_OK", 140, 6, 110, 28);
     Btn_OK->setIcon(picture(Picture::ok));
     Btn_OK->setDefault(true);

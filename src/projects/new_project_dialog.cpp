@@ -25,8 +25,7 @@ constexpr int button_panel_height = 40;
 } // namespace
 
 TFNew_Project::TFNew_Project(AppContext& ctx, Services& services, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, fixed_dialog_flags),
       ctx_(ctx), services_(services)
 {
     setObjectName("FNew_Project");
@@ -52,10 +51,7 @@ void TFNew_Project::FormCreate()
     // the dialog would also press its default button and run OK twice.
     E_New_Proj->installEventFilter(this);
 
-    P_Button = new QFrame(this);
-    P_Button->setObjectName("P_Button");
-    P_Button->setGeometry(0, client_height - button_panel_height, client_width,
-                          button_panel_height);
+    P_Button = make_button_panel(this, client_width, client_height, button_panel_height);
     Btn_OK = make_push_button(P_Button, "Btn_OK", 85, 6, 110, 28);
     Btn_OK->setIcon(picture(Picture::ok));
     Btn_Cancel = make_push_button(P_Button, "Btn_Cancel", 203, 6, 110, 28);

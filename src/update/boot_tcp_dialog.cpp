@@ -83,8 +83,7 @@ void set_box_caption(QCheckBox* cb, const std::string& text)
 } // namespace
 
 TFBootTCP::TFBootTCP(AppContext& ctx, Services& services, MainWindowApi& main, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, fixed_dialog_flags),
       ctx_(ctx), services_(services), main_(main)
 {
     FormCreate();
@@ -130,11 +129,7 @@ void TFBootTCP::FormCreate()
     CB_Conf = make_check_box(this, "CB_Conf", 36, 142);
     CB_Read_Conf = make_check_box(this, "CB_Read_Conf", 56, 165);
 
-    P_Button = new QFrame(this);
-    P_Button->setObjectName("P_Button");
-    P_Button->setGeometry(0, client_height - button_panel_height, client_width,
-                          button_panel_height);
-    P_Button->setFrameShape(QFrame::StyledPanel);
+    P_Button = make_button_panel(this, client_width, client_height, button_panel_height);
     const int button_top = (button_panel_height - 25) / 2;
     Btn_Cancel = make_push_button(P_Button, "Btn_Cancel", 16, button_top, 110, 25);
     Btn_Cancel->setIcon(picture(Picture::cancel));

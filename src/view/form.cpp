@@ -66,6 +66,14 @@ QLabel* make_label(QWidget* parent, const char* name, int left, int top, bool gr
     return label;
 }
 
+QFrame* make_button_panel(QWidget* form, int width, int height, int panel_height)
+{
+    auto* panel = new QFrame(form);
+    panel->setObjectName("P_Button");
+    panel->setGeometry(0, height - panel_height, width, panel_height);
+    return panel;
+}
+
 TitlePanel make_title_panel(QWidget* form, int width, int height)
 {
     TitlePanel t{};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 #include <string>
 
 class QWidget;
@@ -14,6 +15,15 @@ namespace trellan {
 // Text of the program (UTF-8) as a Qt string, and back.
 inline QString qs(const std::string& text) { return QString::fromStdString(text); }
 inline std::string ss(const QString& text) { return text.toStdString(); }
+
+// Window flags of a fixed-size dialog: title, system menu and close box only.
+inline constexpr Qt::WindowFlags fixed_dialog_flags =
+    Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+    Qt::MSWindowsFixedSizeDialogHint;
+
+// The button panel `P_Button` along the bottom of a dialog whose client area
+// is `width` × `height`.
+QFrame* make_button_panel(QWidget* form, int width, int height, int panel_height = 40);
 
 // Background colour, font and palette shared by all windows.
 void apply_form_style(QWidget* form);
