@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <type_traits>
@@ -100,13 +101,15 @@ Result<const CurlApi*> open_curl(const std::string& library)
 Result<const CurlApi*> curl_api(const std::string& library)
 {
     static std::mutex lock;
-    static std::map<std::string, const CurlApi*> opened;
+    // The table owns the function tables, so nothing is left allocated at
+    // exit; the library handles themselves stay open.
+    static std::map<std::string, std::unique_ptr<const CurlApi>> opened;
     const std::lock_guard guard(lock);
     if (const auto it = opened.find(library); it != opened.end())
-        return it->second;
+        return it->second.get();
     auto api = open_curl(library);
     if (api)
-        opened.emplace(library, *api);
+        opened.emplace(library, std::unique_ptr<const CurlApi>(*api));
     return api;
 }
 
