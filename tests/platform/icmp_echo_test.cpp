@@ -2,6 +2,7 @@
 // namespaces the test creates itself where nothing answers or where the test
 // forges the replies.
 #include "platform/icmp_echo.h"
+#include "support/loopback.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -62,15 +63,7 @@ void enter_network_namespace() {
         write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
         write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
     }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq req{};
-    std::strncpy(req.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &req) == 0 &&
-                    (req.ifr_flags = static_cast<short>(req.ifr_flags | IFF_UP),
-                     ::ioctl(fd, SIOCSIFFLAGS, &req) == 0);
-    if (fd >= 0)
-        ::close(fd);
-    if (!up)
+    if (!test::bring_loopback_up())
         throw Skip{std::string("cannot bring lo up: ") + std::strerror(errno)};
 }
 

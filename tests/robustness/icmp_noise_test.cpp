@@ -24,6 +24,7 @@
 
 #include "child_check.h"
 #include "platform/icmp_echo.h"
+#include "support/loopback.h"
 
 namespace trellan {
 namespace {
@@ -47,15 +48,7 @@ void enter_quiet_network()
 {
     if (::unshare(CLONE_NEWNET) != 0)
         throw test::CannotCheckHere{std::string("no network namespace: ") + std::strerror(errno)};
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq req{};
-    std::strncpy(req.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &req) == 0 &&
-                    (req.ifr_flags = static_cast<short>(req.ifr_flags | IFF_UP),
-                     ::ioctl(fd, SIOCSIFFLAGS, &req) == 0);
-    if (fd >= 0)
-        ::close(fd);
-    if (!up)
+    if (!test::bring_loopback_up())
         throw test::CannotCheckHere{std::string("cannot bring lo up: ") + std::strerror(errno)};
     write_proc("/proc/sys/net/ipv4/ping_group_range", "0 2147483647");
     write_proc("/proc/sys/net/ipv4/icmp_echo_ignore_all", "1");
