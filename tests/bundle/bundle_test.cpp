@@ -26,7 +26,7 @@
 #include "support/temp_dir.h"
 
 // Last: Xlib defines macros (Status, None, True) that would clash above.
-#include <X11/Xlib.h>
+#include "support/x_close.h"
 
 namespace trellan {
 namespace {
@@ -171,25 +171,6 @@ private:
     std::string name_;
 };
 
-// What a window manager sends when the user clicks the close box.
-bool send_close_request(const std::string& display_name, unsigned long window)
-{
-    Display* display = XOpenDisplay(display_name.c_str());
-    if (!display)
-        return false;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const int sent = XSendEvent(display, window, False, NoEventMask, &event);
-    XSync(display, False);
-    XCloseDisplay(display);
-    return sent != 0;
-}
-
 std::set<std::string> names_in(const fs::path& dir, const std::string& extension)
 {
     std::set<std::string> names;
@@ -266,7 +247,7 @@ TEST(Bundle, unpackedBundle_startsShowsWindowAndWritesSettingsBesideItself)
     EXPECT_EQ(names_in(dir / "LANGUAGE", ".lng"), shipped);
     EXPECT_FALSE(fs::exists(dir / "Trellan.xml")) << "settings are written only on close";
 
-    ASSERT_TRUE(send_close_request(display.name(), window));
+    ASSERT_TRUE(test::send_close_request(display.name().c_str(), window));
     const std::optional<int> exit_status = started.wait_for(20s);
     ASSERT_TRUE(exit_status.has_value()) << "the program did not end after its window closed";
     EXPECT_EQ(*exit_status, 0) << started.output();

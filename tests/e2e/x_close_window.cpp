@@ -1,9 +1,8 @@
-// Asks an X11 window to close the way a window manager's close box does: a
-// WM_DELETE_WINDOW client message. The end-to-end run has no window manager.
-#include <X11/Xlib.h>
-
+// Command-line front of the close-box helper for the end-to-end run.
 #include <cstdio>
 #include <cstdlib>
+
+#include "support/x_close.h"
 
 int main(int argc, char** argv)
 {
@@ -11,21 +10,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s WINDOW_ID\n", argv[0]);
         return 2;
     }
-    const Window window = std::strtoul(argv[1], nullptr, 0);
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "cannot open the X display\n");
+    const unsigned long window = std::strtoul(argv[1], nullptr, 0);
+    if (!trellan::test::send_close_request(nullptr, window)) {
+        std::fprintf(stderr, "cannot send the close request (no X display?)\n");
         return 1;
     }
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
-    XSync(display, False);
-    XCloseDisplay(display);
-    return sent ? 0 : 1;
+    return 0;
 }
