@@ -9,7 +9,18 @@ set(CMAKE_C_COMPILER ${TRELLAN_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TRELLAN_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${TRELLAN_MINGW_TRIPLET}-windres)
 
+# The Windows libraries built by scripts/windows-deps.sh, each its own prefix,
+# are searched like the cross compiler's own folder.
+set(TRELLAN_WINDOWS_DEPS "$ENV{TRELLAN_WINDOWS_DEPS}" CACHE PATH
+    "Folder holding the Windows dependencies (qtbase, libxml2, curl, googletest)")
 set(CMAKE_FIND_ROOT_PATH /usr/${TRELLAN_MINGW_TRIPLET})
+if(TRELLAN_WINDOWS_DEPS)
+    foreach(dep qtbase libxml2 curl googletest)
+        list(APPEND CMAKE_FIND_ROOT_PATH "${TRELLAN_WINDOWS_DEPS}/${dep}")
+    endforeach()
+    # Qt's tools (moc, rcc, uic) run on the build machine: Debian's own.
+    set(QT_HOST_PATH /usr CACHE PATH "Qt for the build machine")
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

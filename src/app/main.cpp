@@ -1,20 +1,29 @@
 // Program start: the application object, the windows in their order, then
 // the event loop until the main window closes.
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include "app/main_window.h"
 #include "app/program.h"
+#include "platform/program_folder.h"
 #include "view/form.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     app.setApplicationName("Trellan_wMBus_Ethernet");
+    // Every folder and file of the program lies beside the executable; with
+    // no sure place for them it must not fall back to the working folder.
+    const trellan::Result<std::string> folder = trellan::program_folder();
+    if (!folder) {
+        QMessageBox box(QMessageBox::Critical, app.applicationName(), trellan::qs(folder.message()));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return 1;
+    }
     // The program has no command-line options; Qt's own are consumed above.
-    trellan::Program program(trellan::real_services(),
-                             trellan::ss(QCoreApplication::applicationDirPath()),
-                             /*defer_dialogs=*/true);
+    trellan::Program program(trellan::real_services(), *folder, /*defer_dialogs=*/true);
     program.main_window().show();
     // The dialogs follow as soon as the event loop runs, after the main
     // window has been put on screen.

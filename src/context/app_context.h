@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/paths.h"
+
 namespace trellan {
 
 // Values the context falls back to when the settings file has none.
@@ -59,7 +61,7 @@ struct AppContext {
 // Joins a folder and a name with the platform's separator.
 inline std::string join_path(const std::string& folder, const std::string& name)
 {
-    return (std::filesystem::path(folder) / name).string();
+    return utf8_from_path(path_from_utf8(folder) / path_from_utf8(name));
 }
 
 } // namespace trellan

@@ -1,7 +1,8 @@
-// The real clock: CLOCK_MONOTONIC in milliseconds, truncated to 32 bits.
+// The real clock: the monotonic clock in milliseconds, truncated to 32 bits.
 #include "platform/clock.h"
 
-#include <time.h>
+#include <chrono>
+#include <thread>
 
 namespace trellan {
 namespace {
@@ -10,17 +11,13 @@ class SystemClock final : public Clock {
 public:
     std::uint32_t tick_ms() override
     {
-        timespec ts{};
-        ::clock_gettime(CLOCK_MONOTONIC, &ts);
-        const auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-                        static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-        return static_cast<std::uint32_t>(ms);
+        const auto since_start = std::chrono::steady_clock::now().time_since_epoch();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count();
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
     }
     void sleep_ms(std::uint32_t ms) override
     {
-        timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-        while (::nanosleep(&ts, &ts) != 0) {
-        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
 };
 

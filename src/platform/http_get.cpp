@@ -1,13 +1,9 @@
 // The libcurl client behind HttpClient. Each request gets its own easy handle,
-// so requests from different threads never share state. libcurl itself is
-// opened with dlopen on the first request: linked, it and the TLS, Kerberos,
-// LDAP and SSH libraries it needs would be mapped at every start, for a
-// version check that is off by default. The header is used for types and
-// constants only.
+// so requests from different threads never share state. The functions come
+// through a table (curl_api.h), filled the way each platform links libcurl.
 #include "platform/http_get.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <map>
@@ -17,6 +13,7 @@
 #include <type_traits>
 
 #include "common/result.h"
+#include "platform/curl_api.h"
 
 namespace trellan {
 namespace {
@@ -27,91 +24,6 @@ constexpr long max_total_timeout_ms = 30000;
 constexpr const char* accept_header =
     "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
 constexpr const char* user_agent = "Mozilla/3.0 (compatible; Indy Library)";
-
-// The libcurl functions this client calls, looked up in the opened library.
-struct CurlApi {
-    CURLcode (*global_init)(long flags) = nullptr;
-    CURL* (*easy_init)() = nullptr;
-    CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
-    CURLcode (*easy_perform)(CURL*) = nullptr;
-    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
-    void (*easy_cleanup)(CURL*) = nullptr;
-    const char* (*easy_strerror)(CURLcode) = nullptr;
-    curl_slist* (*slist_append)(curl_slist*, const char*) = nullptr;
-    void (*slist_free_all)(curl_slist*) = nullptr;
-    // What curl_global_init answered, once, when the library was opened.
-    CURLcode init_code = CURLE_OK;
-};
-
-// The pointers must match the header's declarations, or a call through them
-// would pass its arguments wrongly without any compiler message.
-static_assert(std::is_same_v<decltype(CurlApi::global_init), decltype(&::curl_global_init)>);
-static_assert(std::is_same_v<decltype(CurlApi::easy_init), decltype(&::curl_easy_init)>);
-static_assert(std::is_same_v<decltype(CurlApi::easy_setopt), decltype(&::curl_easy_setopt)>);
-static_assert(std::is_same_v<decltype(CurlApi::easy_perform), decltype(&::curl_easy_perform)>);
-static_assert(std::is_same_v<decltype(CurlApi::easy_getinfo), decltype(&::curl_easy_getinfo)>);
-static_assert(std::is_same_v<decltype(CurlApi::easy_cleanup), decltype(&::curl_easy_cleanup)>);
-static_assert(std::is_same_v<decltype(CurlApi::easy_strerror), decltype(&::curl_easy_strerror)>);
-static_assert(std::is_same_v<decltype(CurlApi::slist_append), decltype(&::curl_slist_append)>);
-static_assert(std::is_same_v<decltype(CurlApi::slist_free_all), decltype(&::curl_slist_free_all)>);
-
-std::string not_available(const std::string& library, const char* reason)
-{
-    return "libcurl (" + library + ") is not available: " + (reason ? reason : "unknown reason");
-}
-
-template <typename Fn>
-bool resolve(void* handle, const char* name, Fn& fn)
-{
-    fn = reinterpret_cast<Fn>(::dlsym(handle, name));
-    return fn != nullptr;
-}
-
-Result<const CurlApi*> open_curl(const std::string& library)
-{
-    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return Error{not_available(library, ::dlerror())};
-
-    auto api = std::make_unique<CurlApi>();
-    const bool complete = resolve(handle, "curl_global_init", api->global_init) &&
-                          resolve(handle, "curl_easy_init", api->easy_init) &&
-                          resolve(handle, "curl_easy_setopt", api->easy_setopt) &&
-                          resolve(handle, "curl_easy_perform", api->easy_perform) &&
-                          resolve(handle, "curl_easy_getinfo", api->easy_getinfo) &&
-                          resolve(handle, "curl_easy_cleanup", api->easy_cleanup) &&
-                          resolve(handle, "curl_easy_strerror", api->easy_strerror) &&
-                          resolve(handle, "curl_slist_append", api->slist_append) &&
-                          resolve(handle, "curl_slist_free_all", api->slist_free_all);
-    if (!complete) {
-        const std::string reason = not_available(library, ::dlerror());
-        ::dlclose(handle);
-        return Error{reason};
-    }
-    // curl_global_init is not thread-safe in every libcurl build; the caller
-    // holds the loader's lock, so it runs once and alone.
-    api->init_code = api->global_init(CURL_GLOBAL_DEFAULT);
-    return api.release();
-}
-
-// The opened library for `library`, opened once and kept for the life of the
-// program (a loaded libcurl is never closed: its TLS library registers exit
-// handlers). A library that could not be opened is tried again next time, so
-// one installed while the program runs is found.
-Result<const CurlApi*> curl_api(const std::string& library)
-{
-    static std::mutex lock;
-    // The table owns the function tables, so nothing is left allocated at
-    // exit; the library handles themselves stay open.
-    static std::map<std::string, std::unique_ptr<const CurlApi>> opened;
-    const std::lock_guard guard(lock);
-    if (const auto it = opened.find(library); it != opened.end())
-        return it->second.get();
-    auto api = open_curl(library);
-    if (api)
-        opened.emplace(library, std::unique_ptr<const CurlApi>(*api));
-    return api;
-}
 
 long clamp_timeout(long wanted, long max)
 {

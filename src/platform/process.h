@@ -35,8 +35,11 @@ enum class LaunchOutcome { failed_to_start, exited, timed_out };
 // error, and starts with default signal handling. A child still running at
 // the time-out is reaped by a background thread once it ends, so it never
 // stays behind as a zombie.
+// On Windows the program gets the command line `"<program>" <parameter>` and
+// splits it itself; `hidden` starts it with its window hidden (Linux has no
+// such start state and ignores it).
 LaunchOutcome start_program_and_wait(const std::string& program, const std::string& parameter,
                                      Clock& clock, std::uint32_t timeout_ms = 150000,
-                                     std::uint32_t poll_ms = 10);
+                                     std::uint32_t poll_ms = 10, bool hidden = false);
 
 } // namespace trellan

@@ -1,0 +1,189 @@
+// Atomic replacement of files, and whole-file reads with a size bound, with
+// the Win32 file functions; see atomic_file.h. Names are UTF-16 at every call.
+#include "common/atomic_file.h"
+
+// clang-format off
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+// clang-format on
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "common/paths.h"
+#include "common/win_text.h"
+
+namespace trellan {
+namespace {
+
+std::string describe(const std::string& what, const std::filesystem::path& path,
+                     const std::string& reason)
+{
+    return what + " \"" + utf8_from_path(path) + "\": " + reason;
+}
+
+std::string errno_reason(int err)
+{
+    return std::strerror(err);
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle()
+    {
+        if (h_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return h_; }
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE h_;
+};
+
+// Closes the descriptor and removes the temporary file unless released.
+class TempFile {
+public:
+    TempFile(int fd, std::wstring name) : fd_(fd), name_(std::move(name)) {}
+    ~TempFile()
+    {
+        if (fd_ >= 0)
+            ::_close(fd_);
+        if (!name_.empty())
+            ::DeleteFileW(name_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    int fd() const { return fd_; }
+    const std::wstring& name() const { return name_; }
+    int close()
+    {
+        const int rc = ::_close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+    void release() { name_.clear(); }
+
+private:
+    int fd_;
+    std::wstring name_;
+};
+
+DWORD attributes_of(const std::filesystem::path& path)
+{
+    return ::GetFileAttributesW(path.c_str());
+}
+
+} // namespace
+
+Status save_file_atomic(const std::filesystem::path& path, std::string_view data,
+                        const WriteFn& write_fn)
+{
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(L".");
+
+    const DWORD old = attributes_of(path);
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY))
+        return Status::failure(describe("Cannot write", path, errno_reason(EISDIR)));
+
+    // A fresh name beside the target, created exclusively.
+    std::random_device random;
+    int fd = -1;
+    std::wstring temp_name;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        wchar_t suffix[16];
+        ::swprintf(suffix, 16, L".tmp-%08x", static_cast<unsigned>(random()));
+        temp_name = (folder / (L"." + path.filename().wstring() + suffix)).wstring();
+        fd = ::_wopen(temp_name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                      _S_IREAD | _S_IWRITE);
+        if (fd < 0 && errno != EEXIST)
+            return Status::failure(describe("Cannot write", path, errno_reason(errno)));
+    }
+    if (fd < 0)
+        return Status::failure(describe("Cannot write", path, errno_reason(EEXIST)));
+    TempFile temp(fd, temp_name);
+
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const std::size_t chunk = std::min<std::size_t>(data.size() - done, 1u << 30);
+        const ssize_t n = write_fn ? write_fn(fd, data.data() + done, chunk)
+                                   : ::_write(fd, data.data() + done, static_cast<unsigned>(chunk));
+        if (n < 0)
+            return Status::failure(describe("Cannot write", path, errno_reason(errno)));
+        if (n == 0)
+            return Status::failure(describe("Cannot write", path, errno_reason(EIO)));
+        done += static_cast<std::size_t>(n);
+    }
+    // _commit is FlushFileBuffers on the file's handle.
+    if (::_commit(fd) != 0)
+        return Status::failure(describe("Cannot write", path, errno_reason(errno)));
+    if (temp.close() != 0)
+        return Status::failure(describe("Cannot write", path, errno_reason(errno)));
+    // Replaces the target in one step and returns only once the change is
+    // on disk; a read-only or locked target refuses and stays as it was.
+    if (!::MoveFileExW(temp.name().c_str(), path.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Status::failure(describe("Cannot replace", path, win_error_text(::GetLastError())));
+    temp.release();
+    return {};
+}
+
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_size)
+{
+    // Opening never waits on a pipe's writer or a device: only a file on a
+    // disk is read; anything else counts as unreadable.
+    const Handle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        const DWORD error = ::GetLastError();
+        const DWORD attributes = attributes_of(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return Error{describe("Cannot read", path, errno_reason(EISDIR))};
+        return Error{describe("Cannot open", path, win_error_text(error))};
+    }
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK)
+        return Error{describe("Cannot read", path, errno_reason(EINVAL))};
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.get(), &size))
+        return Error{describe("Cannot read", path, win_error_text(::GetLastError()))};
+    if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > max_size)
+        return Error{describe("Cannot read", path, errno_reason(EFBIG))};
+
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    char buffer[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr))
+            return Error{describe("Cannot read", path, win_error_text(::GetLastError()))};
+        if (n == 0)
+            break;
+        if (bytes.size() + n > max_size)
+            return Error{describe("Cannot read", path, errno_reason(EFBIG))};
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
+bool is_regular_file(const std::filesystem::path& path)
+{
+    const DWORD attributes = attributes_of(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_DEVICE);
+}
+
+bool is_directory(const std::filesystem::path& path)
+{
+    const DWORD attributes = attributes_of(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+} // namespace trellan

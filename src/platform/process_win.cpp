@@ -1,0 +1,69 @@
+// Program launch with CreateProcessW and a polled wait; see process.h.
+//
+// Windows hands a program one command-line text and the program splits it
+// itself, so the text is built as the quoted program path, a blank and the
+// parameter text exactly as given; no shell (cmd.exe) ever reads it.
+#include "platform/process.h"
+
+#include <windows.h>
+
+#include "common/win_text.h"
+
+namespace trellan {
+namespace {
+
+class Handle {
+public:
+    explicit Handle(HANDLE h = nullptr) : h_(h) {}
+    ~Handle()
+    {
+        if (h_)
+            ::CloseHandle(h_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+
+} // namespace
+
+LaunchOutcome start_program_and_wait(const std::string& program, const std::string& parameter,
+                                     Clock& clock, std::uint32_t timeout_ms,
+                                     std::uint32_t poll_ms, bool hidden)
+{
+    const std::wstring application = to_utf16(program);
+    std::wstring command_line = L"\"" + application + L"\"";
+    if (!parameter.empty())
+        command_line += L" " + to_utf16(parameter);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = hidden ? SW_HIDE : SW_SHOWNORMAL;
+    PROCESS_INFORMATION info{};
+    // The application name is given, so the system never searches for the
+    // program; no handle of ours is inherited.
+    if (!::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                          CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info))
+        return LaunchOutcome::failed_to_start;
+    const Handle thread(info.hThread);
+    // At the time-out the process goes on running on its own; closing our
+    // handle to it leaves nothing behind.
+    const Handle process(info.hProcess);
+
+    const std::uint32_t t0 = clock.tick_ms();
+    for (;;) {
+        if (::WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) {
+            clock.sleep_ms(poll_ms);
+            return LaunchOutcome::exited;
+        }
+        if (static_cast<std::uint32_t>(clock.tick_ms() - t0) >= timeout_ms)
+            return LaunchOutcome::timed_out;
+        clock.sleep_ms(poll_ms);
+    }
+}
+
+} // namespace trellan
