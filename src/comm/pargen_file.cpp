@@ -4,6 +4,7 @@
 #include "common/atomic_file.h"
 #include "common/text_to_int.h"
 #include "common/xml_doc.h"
+#include "common/paths.h"
 
 namespace trellan {
 namespace {
@@ -30,10 +31,10 @@ Result<std::optional<ParGenTexts>> read_pargen_file(const std::string& path)
 {
     // Only a regular file counts: a folder of that name is "no file", as the
     // file-exists test of the dialog and the image builder always treated it.
-    if (!is_regular_file(path))
+    if (!trellan::is_regular_file(path_from_utf8(path)))
         return std::optional<ParGenTexts>();
 
-    auto doc = XmlDocument::load_file(path);
+    auto doc = XmlDocument::load_file(path_from_utf8(path));
     if (!doc)
         return Error{doc.message()};
 
@@ -94,7 +95,7 @@ std::string pargen_document(const ParGenValues& values)
 
 Status write_pargen_file(const std::string& path, const ParGenValues& values)
 {
-    return save_file_atomic(path, pargen_document(values));
+    return save_file_atomic(path_from_utf8(path), pargen_document(values));
 }
 
 } // namespace trellan

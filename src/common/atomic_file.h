@@ -29,6 +29,8 @@ Result<std::string> read_file(const std::filesystem::path& path,
 
 // Whether `path` names a regular file (following symbolic links).
 bool is_regular_file(const std::filesystem::path& path);
+// Whether `path` names a regular file that this program may open for reading.
+bool is_readable_file(const std::filesystem::path& path);
 // Whether `path` names a folder (following symbolic links).
 bool is_directory(const std::filesystem::path& path);
 

@@ -150,6 +150,11 @@ bool is_regular_file(const std::filesystem::path& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool is_readable_file(const std::filesystem::path& path)
+{
+    return trellan::is_regular_file(path) && ::access(path.c_str(), R_OK) == 0;
+}
+
 bool is_directory(const std::filesystem::path& path)
 {
     struct stat st{};

@@ -180,6 +180,16 @@ bool is_regular_file(const std::filesystem::path& path)
            !(attributes & FILE_ATTRIBUTE_DEVICE);
 }
 
+bool is_readable_file(const std::filesystem::path& path)
+{
+    if (!trellan::is_regular_file(path))
+        return false;
+    const Handle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.valid();
+}
+
 bool is_directory(const std::filesystem::path& path)
 {
     const DWORD attributes = attributes_of(path);

@@ -9,6 +9,7 @@
 
 #include "common/atomic_file.h"
 #include "common/text.h"
+#include "common/paths.h"
 
 namespace trellan {
 namespace {
@@ -116,7 +117,7 @@ Result<XmlDocument> XmlDocument::load_file(const std::filesystem::path& path)
     auto bytes = read_file(path);
     if (!bytes)
         return Error{bytes.message()};
-    return parse(*bytes, path.string());
+    return parse(*bytes, utf8_from_path(path));
 }
 
 XmlElement XmlDocument::first_element() const

@@ -1,5 +1,6 @@
 // Start-up placement of the program's folders.
 #include "context/program_folders.h"
+#include "common/paths.h"
 
 #include <filesystem>
 #include <system_error>
@@ -20,7 +21,7 @@ void set_program_folders(AppContext& ctx, const std::string& dir_app)
 
     for (const std::string* folder : {&ctx.Dir_Master, &ctx.Dir_Projects, &ctx.Dir_Language}) {
         std::error_code ignored;
-        std::filesystem::create_directory(*folder, ignored);
+        std::filesystem::create_directory(path_from_utf8(*folder), ignored);
     }
 
     ctx.Proj_Name.clear();

@@ -5,6 +5,7 @@
 
 #include "common/atomic_file.h"
 #include "common/xml_doc.h"
+#include "common/paths.h"
 
 namespace trellan {
 namespace {
@@ -35,7 +36,7 @@ std::string settings_path(const AppContext& ctx)
 
 void Load_Setting(AppContext& ctx)
 {
-    const auto doc = XmlDocument::load_file(settings_path(ctx));
+    const auto doc = XmlDocument::load_file(path_from_utf8(settings_path(ctx)));
     if (!doc) {
         set_all_defaults(ctx);
         return;
@@ -78,7 +79,7 @@ std::string settings_document(const AppContext& ctx)
 
 Status Save_Setting(const AppContext& ctx)
 {
-    return save_file_atomic(settings_path(ctx), settings_document(ctx));
+    return save_file_atomic(path_from_utf8(settings_path(ctx)), settings_document(ctx));
 }
 
 } // namespace trellan

@@ -7,6 +7,7 @@
 
 #include "common/atomic_file.h"
 #include "common/text.h"
+#include "common/paths.h"
 
 namespace trellan {
 namespace {
@@ -32,7 +33,7 @@ std::filesystem::path find_lang_file(const std::filesystem::path& folder, const 
     if (folder.empty() || !is_plain_name(name))
         return {};
     const std::string file_name = name + ".lng";
-    const std::filesystem::path exact = folder / file_name;
+    const std::filesystem::path exact = folder / path_from_utf8(file_name);
     if (trellan::is_regular_file(exact))
         return exact;
 
@@ -44,10 +45,10 @@ std::filesystem::path find_lang_file(const std::filesystem::path& folder, const 
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
          it.increment(ec)) {
         const std::filesystem::path& candidate = it->path();
-        const std::string candidate_name = candidate.filename().string();
+        const std::string candidate_name = utf8_from_path(candidate.filename());
         if (!equals_ignore_case(candidate_name, file_name) || !trellan::is_regular_file(candidate))
             continue;
-        if (found.empty() || candidate_name < found.filename().string())
+        if (found.empty() || candidate_name < utf8_from_path(found.filename()))
             found = candidate;
     }
     return found;
@@ -56,7 +57,7 @@ std::filesystem::path find_lang_file(const std::filesystem::path& folder, const 
 void Load_Language(AppContext& ctx)
 {
     Set_Default_Lang(ctx);
-    const std::filesystem::path folder = ctx.Dir_Language;
+    const std::filesystem::path folder = path_from_utf8(ctx.Dir_Language);
     if (const auto file = find_lang_file(folder, ctx.Lang_Name); !file.empty()) {
         (void)Load_Lang_File(ctx, file);
         return;

@@ -8,6 +8,7 @@
 #include "common/text_to_int.h"
 #include "i18n/language.h"
 #include "i18n/text_decoding.h"
+#include "common/paths.h"
 
 namespace trellan {
 namespace {
@@ -94,7 +95,7 @@ LangFileReport Load_Lang_File(AppContext& ctx, const std::filesystem::path& file
     }
 
     if (!decoded.fault.empty())
-        report.status = Status::failure("Cannot decode " + file.string() + ": " + decoded.fault);
+        report.status = Status::failure("Cannot decode " + utf8_from_path(file) + ": " + decoded.fault);
     return report;
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/atomic_file.h"
 #include "common/text_to_int.h"
+#include "common/paths.h"
 
 namespace trellan {
 namespace {
@@ -214,9 +215,9 @@ void BinImageBuilder::Encode_Bin()
 
 Status BinImageBuilder::Save_Bin(const std::string& proj_dir) const
 {
-    const std::string path = (std::filesystem::path(proj_dir) / "bin" / "bank.bin").string();
+    const std::filesystem::path path = path_from_utf8(proj_dir) / "bin" / "bank.bin";
     if (!built_)
-        return Status::failure("Cannot write \"" + path +
+        return Status::failure("Cannot write \"" + utf8_from_path(path) +
                                "\": no configuration image has been built");
     const std::string_view bytes(reinterpret_cast<const char*>(image_.data()), image_.size());
     // Saving the same configuration again is the common case. A bank.bin that

@@ -1,13 +1,13 @@
 // Language list, paging and enabling rules of the software options.
 #include "options/options_logic.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 
 #include "common/text.h"
+#include "common/atomic_file.h"
+#include "common/paths.h"
 
 namespace trellan {
 namespace {
@@ -43,16 +43,16 @@ std::vector<std::string> Create_Lang_List(const std::string& dir_language)
     namespace fs = std::filesystem;
     std::vector<std::string> list;
     std::error_code ec;
-    fs::directory_iterator it(dir_language, ec);
+    fs::directory_iterator it(path_from_utf8(dir_language), ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = utf8_from_path(it->path().filename());
         if (!is_lang_file_name(name))
             continue;
         // symlink_status: a link is never listed, whatever it points to.
         std::error_code st_ec;
         if (!fs::is_regular_file(it->symlink_status(st_ec)) || st_ec)
             continue;
-        if (::access(it->path().c_str(), R_OK) != 0)
+        if (!is_readable_file(it->path()))
             continue;
         list.push_back(name);
     }
@@ -107,7 +107,7 @@ std::optional<std::string> flag_path(const std::string& dir_language, const std:
     std::error_code ec;
     for (const std::string& file : {name + ".bmp", std::string("DefaultFlag.bmp")}) {
         std::string path = join_path(dir_language, file);
-        if (std::filesystem::is_regular_file(path, ec))
+        if (std::filesystem::is_regular_file(path_from_utf8(path), ec))
             return path;
     }
     return std::nullopt;

@@ -21,6 +21,7 @@
 #include "view/form.h"
 #include "view/icons.h"
 #include "view/widgets.h"
+#include "common/paths.h"
 
 namespace trellan {
 namespace {
@@ -223,7 +224,7 @@ void TFSoftOptions::show_flag(ClickLabel* picture, const std::string& language)
         picture->hide();
         return;
     }
-    const Result<std::string> bytes = read_file(*path, max_flag_file_size);
+    const Result<std::string> bytes = read_file(path_from_utf8(*path), max_flag_file_size);
     QImage image;
     if (bytes.ok() && bmp_complete(*bytes))
         image = QImage::fromData(reinterpret_cast<const uchar*>(bytes->data()),

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/text.h"
+#include "common/paths.h"
 
 namespace trellan {
 namespace {
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 bool is_configuration_folder(const fs::path& projects, const std::string& name)
 {
     std::error_code ec;
-    const fs::path entry = projects / name;
+    const fs::path entry = projects / path_from_utf8(name);
     const fs::file_status status = fs::symlink_status(entry, ec);
     if (ec)
         return false;
@@ -54,7 +55,7 @@ NewProjectError create_new_project(AppContext& ctx, const std::string& name)
     if (!is_plain_folder_name(name))
         return NewProjectError::cannot_create;
 
-    const fs::path folder = fs::path(ctx.Dir_Projects) / name;
+    const fs::path folder = path_from_utf8(ctx.Dir_Projects) / path_from_utf8(name);
     std::error_code ec;
     // A dangling link or a plain file of that name blocks the name just as a folder does.
     if (fs::exists(fs::symlink_status(folder, ec)))
@@ -82,9 +83,10 @@ std::vector<std::string> Load_Existing_Configuration(const std::string& dir_proj
     std::vector<std::string> names;
     std::error_code ec;
     // A listing that breaks off part-way keeps what it found so far.
-    for (fs::directory_iterator it(dir_projects, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!name.empty() && name.front() != '.' && is_configuration_folder(dir_projects, name))
+    const fs::path projects = path_from_utf8(dir_projects);
+    for (fs::directory_iterator it(projects, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = utf8_from_path(it->path().filename());
+        if (!name.empty() && name.front() != '.' && is_configuration_folder(projects, name))
             names.push_back(name);
     }
     std::sort(names.begin(), names.end(),

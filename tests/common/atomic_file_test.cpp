@@ -69,6 +69,7 @@ TEST(SaveFileAtomic, MissingFolderIsReported)
     EXPECT_NE(st.message().find("No such file or directory"), std::string::npos) << st.message();
 }
 
+#ifndef _WIN32 // POSIX folder permissions
 TEST(SaveFileAtomic, ReadOnlyFolderKeepsTheOldFile)
 {
     TempDir dir;
@@ -83,7 +84,9 @@ TEST(SaveFileAtomic, ReadOnlyFolderKeepsTheOldFile)
     EXPECT_TRUE(refused);
     EXPECT_EQ(test::read_file(path), "old");
 }
+#endif
 
+#ifndef _WIN32 // POSIX file modes
 TEST(SaveFileAtomic, KeepsThePermissionsOfTheReplacedFile)
 {
     TempDir dir;
@@ -95,6 +98,7 @@ TEST(SaveFileAtomic, KeepsThePermissionsOfTheReplacedFile)
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+#endif
 
 TEST(ReadFile, BoundsAndKinds)
 {

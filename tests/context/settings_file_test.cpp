@@ -270,6 +270,7 @@ TEST_F(SettingsFile, writtenBytes_haveNoDeclarationNoIndentation)
         << "UTF-8 as is, no character references";
 }
 
+#ifndef _WIN32 // POSIX folder permissions
 TEST_F(SettingsFile, saveIntoReadOnlyFolder_failsWithReasonAndKeepsOldFile)
 {
     // The child may run as "nobody": it must be able to reach the folder.
@@ -298,6 +299,7 @@ TEST_F(SettingsFile, saveIntoReadOnlyFolder_failsWithReasonAndKeepsOldFile)
     ::chmod(app.c_str(), 0777);
     EXPECT_TRUE(test::run_unprivileged([this] { return Save_Setting(ctx).ok(); }));
 }
+#endif
 
 TEST_F(SettingsFile, settingsPathThatIsAFolder_loadsDefaultsAndSaveFails)
 {

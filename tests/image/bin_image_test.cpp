@@ -2,8 +2,7 @@
 // real bin folder.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <chrono>
 
 #include <map>
 #include <optional>
@@ -323,27 +322,21 @@ TEST(BinImageBuilder, ReadOnlyBinFolderKeepsTheOldBankBin)
 }
 
 // Whether bank.bin is still the file that was there before Save_Bin: the same
-// inode (an atomic replace makes a new one) and the same back-dated mtime (a
+// back-dated modification time (an atomic replace makes a new file, and a
 // write in place would move it to now).
-struct FileIdentity {
-    ino_t inode = 0;
-    timespec mtime{};
-};
+using FileIdentity = std::filesystem::file_time_type;
 
 FileIdentity back_date(const std::filesystem::path& path)
 {
-    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-    struct stat st{};
-    ::stat(path.c_str(), &st);
-    return {st.st_ino, st.st_mtim};
+    const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 10);
+    std::filesystem::last_write_time(path, long_ago);
+    return std::filesystem::last_write_time(path);
 }
 
 bool untouched(const std::filesystem::path& path, const FileIdentity& before)
 {
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 && st.st_ino == before.inode &&
-           st.st_mtim.tv_sec == before.mtime.tv_sec && st.st_mtim.tv_nsec == before.mtime.tv_nsec;
+    std::error_code ec;
+    return std::filesystem::last_write_time(path, ec) == before && !ec;
 }
 
 TEST(BinImageBuilder, OnlyABankBinHoldingExactlyTheImageIsLeftAsItIs)

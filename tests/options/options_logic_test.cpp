@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LangPaging, ::testing::Values(
     PageCase{13, 2, "Page 2 / 3", true, true, 6, 3, 1},
     PageCase{13, 3, "Page 3 / 3", true, false, 1, 3, 2}));
 
+#ifndef _WIN32 // FIFOs, links and file modes
 TEST(LangList, SortedIgnoringCase_onlyReadableRegularLngFiles)
 {
     TempDir dir;
@@ -82,6 +83,7 @@ TEST(LangList, SortedIgnoringCase_onlyReadableRegularLngFiles)
     const auto list = Create_Lang_List(dir.path().string());
     EXPECT_EQ(list, (std::vector<std::string>{"deutsch.lng", "English.lng", "italiano.lng", "Zulu.lng"}));
 }
+#endif
 
 TEST(LangList, UnreadableFileIsNotListed)
 {

@@ -167,6 +167,7 @@ TEST_F(Projects, listing_keepsOnlyLinksThatStayInsideProjects)
               (Names{"Alpha", "InsideLink", "RoundaboutLink"}));
 }
 
+#ifndef _WIN32 // POSIX folder permissions
 TEST_F(Projects, listing_ofFolderThatCannotBeRead_isEmpty)
 {
     fs::create_directory(projects() / "Alpha");
@@ -183,6 +184,7 @@ TEST_F(Projects, listing_ofFolderThatCannotBeRead_isEmpty)
         [this] { return Load_Existing_Configuration(ctx.Dir_Projects).empty(); }));
     ::chmod(projects().c_str(), 0755);
 }
+#endif
 
 TEST(SearchOpenConf, onlyLettersAtoZ_ignoreCase)
 {
