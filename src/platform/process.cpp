@@ -15,13 +15,28 @@ extern char** environ;
 
 namespace trellan {
 
-std::vector<std::string> split_command_line(std::string_view text) {
+std::vector<std::string> split_command_line(std::string_view text)
+{
     std::vector<std::string> args;
     std::string current;
     bool in_argument = false; // something, possibly just a quote, was seen
     bool quoted = false;
-    for (const char c : text) {
-        if (c == '"') {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            // Backslashes are literal unless a double quote follows them.
+            std::size_t run = 1;
+            while (i + run < text.size() && text[i + run] == '\\')
+                ++run;
+            const bool before_quote = i + run < text.size() && text[i + run] == '"';
+            current.append(before_quote ? run / 2 : run, '\\');
+            in_argument = true;
+            i += run - 1;
+            if (before_quote && run % 2 == 1) {
+                current.push_back('"');
+                ++i;
+            }
+        } else if (c == '"') {
             quoted = !quoted;
             in_argument = true;
         } else if (!quoted && (c == ' ' || c == '\t')) {
@@ -40,6 +55,29 @@ std::vector<std::string> split_command_line(std::string_view text) {
     return args;
 }
 
+std::string quote_command_argument(std::string_view arg)
+{
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        if (c == '"')
+            out.append(2 * backslashes + 1, '\\');
+        else
+            out.append(backslashes, '\\');
+        backslashes = 0;
+        out.push_back(c);
+    }
+    // Backslashes before the closing quote are doubled, or they would escape it.
+    out.append(2 * backslashes, '\\');
+    out.push_back('"');
+    return out;
+}
+
 namespace {
 
 // Children that outlived their time-out and could not get a reaper thread;
@@ -47,7 +85,8 @@ namespace {
 std::mutex unreaped_mutex;
 std::vector<pid_t> unreaped;
 
-void collect_unreaped() {
+void collect_unreaped()
+{
     const std::lock_guard lock(unreaped_mutex);
     std::erase_if(unreaped, [](pid_t pid) {
         const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
@@ -59,7 +98,8 @@ void collect_unreaped() {
 // still be collected or it lingers as a zombie for the rest of our run. A
 // blocking waitpid on its own pid cannot take another child's status, and
 // the pid stays ours until that call returns, so there is no reuse race.
-void reap_in_background(pid_t pid) {
+void reap_in_background(pid_t pid)
+{
     try {
         std::thread([pid] {
             while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -72,7 +112,8 @@ void reap_in_background(pid_t pid) {
 }
 
 // Whether the child has ended; its status is collected when it has.
-bool child_ended(pid_t pid) {
+bool child_ended(pid_t pid)
+{
     for (;;) {
         const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
         if (r == pid)
@@ -88,11 +129,13 @@ bool child_ended(pid_t pid) {
 
 class SpawnSetup {
 public:
-    SpawnSetup() {
+    SpawnSetup()
+    {
         ::posix_spawn_file_actions_init(&actions_);
         ::posix_spawnattr_init(&attr_);
     }
-    ~SpawnSetup() {
+    ~SpawnSetup()
+    {
         ::posix_spawnattr_destroy(&attr_);
         ::posix_spawn_file_actions_destroy(&actions_);
     }
@@ -106,8 +149,8 @@ public:
 } // namespace
 
 LaunchOutcome start_program_and_wait(const std::string& program, const std::string& parameter,
-                                     Clock& clock, std::uint32_t timeout_ms,
-                                     std::uint32_t poll_ms) {
+                                     Clock& clock, std::uint32_t timeout_ms, std::uint32_t poll_ms)
+{
     collect_unreaped();
 
     std::vector<std::string> args = split_command_line(parameter);
