@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
+#include "platform/termination.h"
 #include "view/form.h"
 
 int main(int argc, char* argv[])
@@ -15,6 +16,14 @@ int main(int argc, char* argv[])
     trellan::Program program(trellan::real_services(),
                              trellan::ss(QCoreApplication::applicationDirPath()),
                              /*defer_dialogs=*/true);
+    // A log-out or `kill` ends the program as its close box does, with the
+    // settings written. The watch calls from its own thread; the window is
+    // closed on the window thread. It is destroyed before the program.
+    const auto termination = trellan::watch_termination_requests([&program] {
+        QMetaObject::invokeMethod(
+            &program.main_window(), [&program] { program.main_window().close_on_request(); },
+            Qt::QueuedConnection);
+    });
     program.main_window().show();
     // The dialogs follow as soon as the event loop runs, after the main
     // window has been put on screen.
