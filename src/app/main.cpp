@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "platform/program_folder.h"
+#include "platform/termination.h"
 #include "view/form.h"
 
 int main(int argc, char* argv[])
@@ -24,6 +25,14 @@ int main(int argc, char* argv[])
     }
     // The program has no command-line options; Qt's own are consumed above.
     trellan::Program program(trellan::real_services(), *folder, /*defer_dialogs=*/true);
+    // A log-out or `kill` ends the program as its close box does, with the
+    // settings written. The watch calls from its own thread; the window is
+    // closed on the window thread. It is destroyed before the program.
+    const auto termination = trellan::watch_termination_requests([&program] {
+        QMetaObject::invokeMethod(
+            &program.main_window(), [&program] { program.main_window().close_on_request(); },
+            Qt::QueuedConnection);
+    });
     program.main_window().show();
     // The dialogs follow as soon as the event loop runs, after the main
     // window has been put on screen.

@@ -2,7 +2,9 @@
 // programs.
 #include "app/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -11,11 +13,11 @@
 #include "app/services.h"
 #include "app/windows.h"
 #include "common/product.h"
+#include "context/program_folders.h"
 #include "context/settings_file.h"
 #include "i18n/language.h"
 #include "options/version_check.h"
 #include "platform/process.h"
-#include "context/program_folders.h"
 #include "projects/project_folders.h"
 #include "view/form.h"
 #include "view/icons.h"
@@ -24,7 +26,6 @@
 namespace trellan {
 
 namespace {
-
 
 QFrame* make_shape(QWidget* parent, const char* name, QFrame::Shape shape)
 {
@@ -105,7 +106,8 @@ void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
     Shape1->setGeometry(10, Btn_CreateBin->y() + 51, 674, 1);
     set_fixed_client_size(this, 694, Btn_CreateBin->y() + 152);
 
-    for (QPushButton* b : {Btn_New, Btn_Open, Btn_Close, Btn_Info, Btn_Opz, Btn_Prm_Gen, Btn_CreateBin})
+    for (QPushButton* b :
+         {Btn_New, Btn_Open, Btn_Close, Btn_Info, Btn_Opz, Btn_Prm_Gen, Btn_CreateBin})
         connect(b, &QPushButton::clicked, this, [this, b] { Btn_Click(b); });
     connect(L_Tavrin, &ClickLabel::clicked, this, [this] { L_TavrinClick(); });
     connect(LL_Update, &QLabel::linkActivated, this,
@@ -174,7 +176,10 @@ void TFTrellaneFirmWare::show_configuration_open()
     set_caption(L_Name_Conf_L2, ctx_.Proj_Name);
 }
 
-void TFTrellaneFirmWare::Set_Files() { trellan::Set_Files(ctx_); }
+void TFTrellaneFirmWare::Set_Files()
+{
+    trellan::Set_Files(ctx_);
+}
 
 void TFTrellaneFirmWare::update_timer_state()
 {
@@ -199,8 +204,8 @@ bool TFTrellaneFirmWare::start_version_check(std::function<void(bool newer)> on_
     return version_worker_->start([this, on_result = std::move(on_result)](bool newer) {
         // The worker answers from its own thread; the window's controls are
         // touched only on the window thread.
-        QMetaObject::invokeMethod(this, [on_result, newer] { on_result(newer); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [on_result, newer] { on_result(newer); }, Qt::QueuedConnection);
     });
 }
 
@@ -220,7 +225,10 @@ void TFTrellaneFirmWare::LL_UpdateLinkClick(const QString& link)
     services_.urls.open(ss(link));
 }
 
-void TFTrellaneFirmWare::L_TavrinClick() { services_.urls.open(maker_home_url()); }
+void TFTrellaneFirmWare::L_TavrinClick()
+{
+    services_.urls.open(maker_home_url());
+}
 
 void TFTrellaneFirmWare::Btn_Click(QPushButton* sender)
 {
@@ -257,13 +265,31 @@ void TFTrellaneFirmWare::Save_Setting()
         services_.boxes.error(this, st.message());
 }
 
-void TFTrellaneFirmWare::FormClose() { Save_Setting(); }
+void TFTrellaneFirmWare::FormClose()
+{
+    Save_Setting();
+}
 
 void TFTrellaneFirmWare::closeEvent(QCloseEvent* event)
 {
     guarded(services_.boxes, this, [&] { FormClose(); });
     // The program closes whatever the save did.
     event->accept();
+}
+
+void TFTrellaneFirmWare::close_on_request()
+{
+    // Each modal dialog runs its own event loop inside one of our handlers;
+    // dismissed here, those loops unwind once this returns. Done with result
+    // Rejected, a dialog stores nothing, and a question counts as not answered
+    // Yes.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->hide();
+    }
+    close();
 }
 
 void TFTrellaneFirmWare::Start_Program(const std::string& NomeSW, const std::string& Parameter,

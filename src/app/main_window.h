@@ -66,6 +66,11 @@ public:
     // Shows or hides the link to a newer version with its current text.
     void show_update_link(bool newer);
 
+    // Ends the program on a request from outside (a log-out, `kill`) as the
+    // close box does, settings written: open dialogs are dismissed as by
+    // Cancel first, then the main window closes.
+    void close_on_request();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -25,6 +25,17 @@ std::array<const std::string*, pargen_octet_count> octets_of(const ParGenValues&
     return out;
 }
 
+// `text` cut to at most `max` bytes, without splitting a UTF-8 character.
+void cut_text(std::string& text, std::size_t max)
+{
+    if (text.size() <= max)
+        return;
+    std::size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+}
+
 } // namespace
 
 Result<std::optional<ParGenTexts>> read_pargen_file(const std::string& path)
@@ -43,6 +54,9 @@ Result<std::optional<ParGenTexts>> read_pargen_file(const std::string& path)
     if (settings) {
         for (std::size_t i = 0; i < pargen_key_count; ++i)
             texts.texts[i] = settings.child(pargen_names[i]).text();
+        for (std::size_t i = 0; i < pargen_octet_count; ++i)
+            if (auto& text = texts[pargen_octet_key(i)])
+                cut_text(*text, max_octet_text_length);
     }
     return std::optional<ParGenTexts>(std::move(texts));
 }
@@ -83,12 +97,13 @@ std::string pargen_document(const ParGenValues& values)
 
     const bool mode_selected = values.mode_index == 0 || values.mode_index == 1;
     root.children.push_back({std::string(pargen_names[0]),
-                             mode_selected ? std::to_string(values.mode_index) : "-1", {}});
+                             mode_selected ? std::to_string(values.mode_index) : "-1",
+                             {}});
     const auto octets = octets_of(values);
     for (std::size_t i = 0; i < pargen_octet_count; ++i)
         root.children.push_back({std::string(pargen_names[1 + i]), *octets[i], {}});
-    root.children.push_back({std::string(pargen_names[pargen_key_count - 1]),
-                             values.gateway_enabled ? "1" : "0", {}});
+    root.children.push_back(
+        {std::string(pargen_names[pargen_key_count - 1]), values.gateway_enabled ? "1" : "0", {}});
 
     return to_xml_bytes(root, pargen_comment);
 }

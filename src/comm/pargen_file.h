@@ -16,6 +16,7 @@ namespace trellan {
 // The values in the order they stand in the file. The twelve octets are
 // contiguous, IP1..IP4, SM1..SM4, GAT1..GAT4, which is also the order of the
 // octet fields in the dialog.
+// clang-format off
 enum class ParGenKey : std::size_t {
     wMBus_Mode,
     Ethernet_IP1, Ethernet_IP2, Ethernet_IP3, Ethernet_IP4,
@@ -34,6 +35,7 @@ inline constexpr std::array<std::string_view, pargen_key_count> pargen_names = {
     "Ethernet_GAT1", "Ethernet_GAT2", "Ethernet_GAT3", "Ethernet_GAT4",
     "Ethernet_EN_GAT",
 };
+// clang-format on
 
 // The name of the settings element as the dialog writes it. Readers do not
 // check it: they take whatever element comes first.
@@ -63,11 +65,19 @@ struct ParGenTexts {
     }
 };
 
+// An octet's text is a number of at most three digits, perhaps written in hex
+// or with a sign or a few blanks. A longer text cannot be one anybody typed as
+// an octet; it is cut to this many bytes (never inside a UTF-8 character) when
+// read, so that a huge value does not end up in the dialog's fields.
+inline constexpr std::size_t max_octet_text_length = 64;
+
 // Reads ParGen.xml. No value (std::nullopt) when there is no file at `path`;
 // an Error with the parser's message when the file is not well-formed, or the
-// reason when it cannot be read. A document that does not start with an
-// element (a declaration, comment or processing instruction first) gives a
-// ParGenTexts with every value absent.
+// reason when it cannot be read or is larger than max_xml_file_size. Only a
+// regular file counts: a folder, FIFO or device of that name is no file. The
+// twelve octet texts are cut to max_octet_text_length. A document that does
+// not start with an element (a declaration, comment or processing instruction
+// first) gives a ParGenTexts with every value absent.
 Result<std::optional<ParGenTexts>> read_pargen_file(const std::string& path);
 
 // The values as the settings dialog holds them. mode_index is the index in

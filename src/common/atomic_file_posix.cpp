@@ -15,6 +15,12 @@ std::string describe(const std::string& what, const std::filesystem::path& path,
     return what + " \"" + path.string() + "\": " + std::strerror(err);
 }
 
+std::string too_large(const std::filesystem::path& path, std::size_t max_size)
+{
+    return "Cannot read \"" + path.string() + "\": the file is larger than " +
+           std::to_string(max_size) + " bytes";
+}
+
 // Closes the descriptor and removes the temporary file unless released.
 class TempFile {
 public:
@@ -59,16 +65,20 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
-    struct stat old_stat{};
+    struct stat old_stat {};
+    if (::stat(path.c_str(), &old_stat) == 0 && S_ISDIR(old_stat.st_mode))
+        return Status::failure(describe("Cannot write", path, EISDIR));
+    // Keep the read and write permissions of a regular file being replaced.
+    // The rename replaces a link or a device itself, never what it points at,
+    // so their modes (0666 of /dev/null, a linked program's set-user-ID bit)
+    // say nothing about the new file, which then gets the usual mode; and
+    // the special bits are never carried over to a data file.
     mode_t mode = default_mode();
-    if (::stat(path.c_str(), &old_stat) == 0) {
-        if (S_ISDIR(old_stat.st_mode))
-            return Status::failure(describe("Cannot write", path, EISDIR));
-        mode = old_stat.st_mode & 07777;
-    }
+    if (::lstat(path.c_str(), &old_stat) == 0 && S_ISREG(old_stat.st_mode))
+        mode = old_stat.st_mode & 0777;
 
-    // Built by appending: GCC 12 gives a false -Wrestrict for "." + name + ".tmp-..." when optimising.
+    // Built by appending: GCC 12 gives a false -Wrestrict for "." + name + ".tmp-..." when
+    // optimising.
     std::string temp_name = ".";
     temp_name.append(path.filename().string()).append(".tmp-XXXXXX");
     std::string pattern = (folder / temp_name).string();
@@ -109,7 +119,10 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
 
 Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_size)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO without a writer, or some devices, would
+    // otherwise wait for ever. Only a regular file is read, judged by the
+    // descriptor actually opened, so a link swapped in between cannot slip by.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return Error{describe("Cannot open", path, errno)};
     struct Closer {
@@ -117,13 +130,13 @@ Result<std::string> read_file(const std::filesystem::path& path, std::size_t max
         ~Closer() { ::close(fd); }
     } closer{fd};
 
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0)
         return Error{describe("Cannot read", path, errno)};
     if (!S_ISREG(st.st_mode))
         return Error{describe("Cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL)};
     if (static_cast<std::size_t>(st.st_size) > max_size)
-        return Error{describe("Cannot read", path, EFBIG)};
+        return Error{too_large(path, max_size)};
 
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(st.st_size));
@@ -138,7 +151,7 @@ Result<std::string> read_file(const std::filesystem::path& path, std::size_t max
         if (n == 0)
             break;
         if (bytes.size() + static_cast<std::size_t>(n) > max_size)
-            return Error{describe("Cannot read", path, EFBIG)};
+            return Error{too_large(path, max_size)};
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;
@@ -146,7 +159,7 @@ Result<std::string> read_file(const std::filesystem::path& path, std::size_t max
 
 bool is_regular_file(const std::filesystem::path& path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -157,7 +170,7 @@ bool is_readable_file(const std::filesystem::path& path)
 
 bool is_directory(const std::filesystem::path& path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

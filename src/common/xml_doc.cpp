@@ -14,9 +14,15 @@
 namespace trellan {
 namespace {
 
-const xmlNode* as_node(const void* p) { return static_cast<const xmlNode*>(p); }
+const xmlNode* as_node(const void* p)
+{
+    return static_cast<const xmlNode*>(p);
+}
 
-const char* as_chars(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
+const char* as_chars(const xmlChar* s)
+{
+    return reinterpret_cast<const char*>(s);
+}
 
 // Refuses every external entity and DTD, whatever the parser options say.
 xmlParserInputPtr refuse_external(const char*, const char*, xmlParserCtxtPtr)
@@ -85,7 +91,10 @@ std::optional<std::string> XmlElement::text() const
     return std::string(first->content ? as_chars(first->content) : "");
 }
 
-void XmlDocument::Free::operator()(void* doc) const { xmlFreeDoc(static_cast<xmlDocPtr>(doc)); }
+void XmlDocument::Free::operator()(void* doc) const
+{
+    xmlFreeDoc(static_cast<xmlDocPtr>(doc));
+}
 
 Result<XmlDocument> XmlDocument::parse(std::string_view bytes, std::string_view source)
 {
@@ -99,8 +108,8 @@ Result<XmlDocument> XmlDocument::parse(std::string_view bytes, std::string_view 
     // No entity substitution, no DTD loading, no network; errors are returned,
     // not printed.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
-                                      nullptr, nullptr, options);
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                      nullptr, options);
     if (!doc || !ctxt->wellFormed) {
         std::string msg = parser_message(ctxt, source);
         if (doc)
@@ -112,9 +121,9 @@ Result<XmlDocument> XmlDocument::parse(std::string_view bytes, std::string_view 
     return XmlDocument(doc);
 }
 
-Result<XmlDocument> XmlDocument::load_file(const std::filesystem::path& path)
+Result<XmlDocument> XmlDocument::load_file(const std::filesystem::path& path, std::size_t max_size)
 {
-    auto bytes = read_file(path);
+    auto bytes = read_file(path, max_size);
     if (!bytes)
         return Error{bytes.message()};
     return parse(*bytes, utf8_from_path(path));

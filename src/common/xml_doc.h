@@ -4,6 +4,7 @@
 // network or other files, and never expands entities beyond XML's own five.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -36,12 +37,19 @@ private:
     const void* node_ = nullptr;
 };
 
+// The program's XML files (the settings, ParGen.xml) hold a few hundred
+// bytes. One far larger was not written by this program, and parsing it would
+// only cost memory: it is refused like a document that is not well-formed.
+inline constexpr std::size_t max_xml_file_size = 1024 * 1024;
+
 class XmlDocument {
 public:
     // Parses a document held in memory. `source` names it in error messages.
     static Result<XmlDocument> parse(std::string_view bytes, std::string_view source = {});
-    // Reads and parses a file.
-    static Result<XmlDocument> load_file(const std::filesystem::path& path);
+    // Reads and parses a file. A file larger than `max_size` bytes is an
+    // error that says so, as is anything that is not a regular file.
+    static Result<XmlDocument> load_file(const std::filesystem::path& path,
+                                         std::size_t max_size = max_xml_file_size);
 
     // The first node of the document as the program sees it. When that node
     // is an element, it is returned; when the document starts with anything

@@ -17,8 +17,8 @@ enum class Source : std::uint8_t { fixed, ip, sm, gat, mode };
 
 struct BinField {
     std::uint16_t offset;
-    std::uint16_t width;  // bytes; rows wider than 4 are runs of zero bytes
-    std::uint32_t value;  // little-endian over `width` bytes; fixed rows only
+    std::uint16_t width; // bytes; rows wider than 4 are runs of zero bytes
+    std::uint32_t value; // little-endian over `width` bytes; fixed rows only
     Source source;
     std::string_view name;
 };
@@ -109,7 +109,10 @@ constexpr std::array<std::int32_t, 4> fallback_sm = {255, 255, 255, 0};
 constexpr std::array<std::int32_t, 4> fallback_gat = {192, 168, 0, 1};
 constexpr std::array<std::uint8_t, 4> gateway_off = {255, 255, 255, 255};
 
-std::uint8_t low_byte(std::int32_t n) { return static_cast<std::uint8_t>(n & 0xFF); }
+std::uint8_t low_byte(std::int32_t n)
+{
+    return static_cast<std::uint8_t>(n & 0xFF);
+}
 
 std::int32_t read_number(const std::optional<std::string>& text, std::int32_t fallback)
 {
@@ -215,10 +218,20 @@ void BinImageBuilder::Encode_Bin()
 
 Status BinImageBuilder::Save_Bin(const std::string& proj_dir) const
 {
-    const std::filesystem::path path = path_from_utf8(proj_dir) / "bin" / "bank.bin";
+    const std::filesystem::path bin = path_from_utf8(proj_dir) / "bin";
+    const std::filesystem::path path = bin / "bank.bin";
     if (!built_)
         return Status::failure("Cannot write \"" + utf8_from_path(path) +
                                "\": no configuration image has been built");
+    // The image belongs inside the configuration. A bin that is a link (to a
+    // folder elsewhere, or anywhere) would have us replace a bank.bin outside
+    // it, so only a real folder is written into.
+    // A missing bin, or a file of that name, fails the save below with the
+    // system's own reason.
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(bin, ec)))
+        return Status::failure("Cannot write \"" + utf8_from_path(path) + "\": \"" + utf8_from_path(bin) +
+                               "\" is a link, not a folder of the configuration");
     const std::string_view bytes(reinterpret_cast<const char*>(image_.data()), image_.size());
     // Saving the same configuration again is the common case. A bank.bin that
     // already holds these bytes is what the device must receive, and it was

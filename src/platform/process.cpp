@@ -1,15 +1,31 @@
-// Splitting a command-line text into arguments; see process.h.
+// Splitting a command-line text into arguments, and quoting one argument so
+// that it splits back whole; see process.h.
 #include "platform/process.h"
 
 namespace trellan {
 
-std::vector<std::string> split_command_line(std::string_view text) {
+std::vector<std::string> split_command_line(std::string_view text)
+{
     std::vector<std::string> args;
     std::string current;
     bool in_argument = false; // something, possibly just a quote, was seen
     bool quoted = false;
-    for (const char c : text) {
-        if (c == '"') {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            // Backslashes are literal unless a double quote follows them.
+            std::size_t run = 1;
+            while (i + run < text.size() && text[i + run] == '\\')
+                ++run;
+            const bool before_quote = i + run < text.size() && text[i + run] == '"';
+            current.append(before_quote ? run / 2 : run, '\\');
+            in_argument = true;
+            i += run - 1;
+            if (before_quote && run % 2 == 1) {
+                current.push_back('"');
+                ++i;
+            }
+        } else if (c == '"') {
             quoted = !quoted;
             in_argument = true;
         } else if (!quoted && (c == ' ' || c == '\t')) {
@@ -26,6 +42,29 @@ std::vector<std::string> split_command_line(std::string_view text) {
     if (in_argument)
         args.push_back(std::move(current));
     return args;
+}
+
+std::string quote_command_argument(std::string_view arg)
+{
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        if (c == '"')
+            out.append(2 * backslashes + 1, '\\');
+        else
+            out.append(backslashes, '\\');
+        backslashes = 0;
+        out.push_back(c);
+    }
+    // Backslashes before the closing quote are doubled, or they would escape it.
+    out.append(2 * backslashes, '\\');
+    out.push_back('"');
+    return out;
 }
 
 } // namespace trellan

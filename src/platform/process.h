@@ -11,8 +11,9 @@
 
 namespace trellan {
 
-// Splits a command-line text into arguments, after the manner of a Windows
-// program's command line but simplified:
+// Splits a command-line text into arguments by the rules a Windows program's
+// C runtime applies to its command line, so that the updater gets the same
+// arguments here as there:
 //  - a blank (space or tab) outside double quotes ends the current argument;
 //    runs of blanks count as one, and leading and trailing blanks give nothing;
 //  - a double quote switches quoting on or off and is itself dropped, so
@@ -20,9 +21,17 @@ namespace trellan {
 //    that touch form one argument (a"b c"d is `ab cd`);
 //  - an argument that had a quote in it exists even when it ends up empty, so
 //    "" is one empty argument; an unclosed quote runs to the end of the text;
-//  - every other character is taken literally, backslashes included: there
-//    are no escapes, so "C:\dir\" ends with a backslash and a closed quote.
+//  - backslashes are literal (C:\dir\x stays as it is) except right before a
+//    double quote: there 2n backslashes give n and the quote does its work,
+//    and 2n+1 backslashes give n and a literal double quote;
+//  - every other character is taken literally; no shell sees the text.
 std::vector<std::string> split_command_line(std::string_view text);
+
+// `arg` between double quotes, written so that split_command_line (and a
+// Windows program) gives back exactly `arg`, whatever quotes, blanks or
+// backslashes it holds. A path without quotes and without a trailing
+// backslash comes out as itself between quotes.
+std::string quote_command_argument(std::string_view arg);
 
 enum class LaunchOutcome { failed_to_start, exited, timed_out };
 

@@ -24,7 +24,8 @@ namespace {
 std::mutex unreaped_mutex;
 std::vector<pid_t> unreaped;
 
-void collect_unreaped() {
+void collect_unreaped()
+{
     const std::lock_guard lock(unreaped_mutex);
     std::erase_if(unreaped, [](pid_t pid) {
         const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
@@ -36,7 +37,8 @@ void collect_unreaped() {
 // still be collected or it lingers as a zombie for the rest of our run. A
 // blocking waitpid on its own pid cannot take another child's status, and
 // the pid stays ours until that call returns, so there is no reuse race.
-void reap_in_background(pid_t pid) {
+void reap_in_background(pid_t pid)
+{
     try {
         std::thread([pid] {
             while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -49,7 +51,8 @@ void reap_in_background(pid_t pid) {
 }
 
 // Whether the child has ended; its status is collected when it has.
-bool child_ended(pid_t pid) {
+bool child_ended(pid_t pid)
+{
     for (;;) {
         const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
         if (r == pid)
@@ -65,11 +68,13 @@ bool child_ended(pid_t pid) {
 
 class SpawnSetup {
 public:
-    SpawnSetup() {
+    SpawnSetup()
+    {
         ::posix_spawn_file_actions_init(&actions_);
         ::posix_spawnattr_init(&attr_);
     }
-    ~SpawnSetup() {
+    ~SpawnSetup()
+    {
         ::posix_spawnattr_destroy(&attr_);
         ::posix_spawn_file_actions_destroy(&actions_);
     }
@@ -83,8 +88,9 @@ public:
 } // namespace
 
 LaunchOutcome start_program_and_wait(const std::string& program, const std::string& parameter,
-                                     Clock& clock, std::uint32_t timeout_ms,
-                                     std::uint32_t poll_ms, bool hidden) {
+                                     Clock& clock, std::uint32_t timeout_ms, std::uint32_t poll_ms,
+                                     bool hidden)
+{
     // A program started from here has no window of ours to hide.
     (void)hidden;
     collect_unreaped();

@@ -54,6 +54,11 @@ NewProjectError create_new_project(AppContext& ctx, const std::string& name)
     // exist, and "a/b" could exist somewhere else entirely.
     if (!is_plain_folder_name(name))
         return NewProjectError::cannot_create;
+    // Windows allows no double quote in a folder name, and a configuration's
+    // path travels to the updater between double quotes: such a name is
+    // refused on every system, so a configuration folder can be carried over.
+    if (name.find('"') != std::string::npos)
+        return NewProjectError::cannot_create;
 
     const fs::path folder = path_from_utf8(ctx.Dir_Projects) / path_from_utf8(name);
     std::error_code ec;

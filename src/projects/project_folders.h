@@ -25,7 +25,8 @@ enum class NewProjectError {
     none,
     empty,        // string 32: nothing typed
     exists,       // string 31: something of that name is already in PROJECTS
-    cannot_create // string 30: the folder cannot be made (or the name is not plain)
+    cannot_create // string 30: the folder cannot be made, the name is not plain
+                  // or it holds a double quote
 };
 
 // Creates PROJECTS/`name` and its bin folder and makes it the open

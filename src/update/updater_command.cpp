@@ -2,24 +2,29 @@
 #include "update/updater_command.h"
 
 #include "context/app_context.h"
+#include "platform/process.h"
 
 namespace trellan {
 
-std::string updater_program_path(const std::string& dir_app) {
+std::string updater_program_path(const std::string& dir_app)
+{
     return join_path(dir_app, "TCP_48213_Update.exe");
 }
 
 std::string updater_parameter_text(const std::string& address_text, bool firmware, bool read_firm,
                                    bool conf, bool read_conf, const std::string& dir_master,
-                                   const std::string& proj_dir) {
+                                   const std::string& proj_dir)
+{
     std::string text = address_text;
     text += " 2007 ";
     text += firmware ? "FW " : "NO ";
     text += read_firm ? "FR " : "NO ";
     text += conf ? "PW " : "NO ";
     text += read_conf ? "PR " : "NO ";
-    text += '"' + join_path(dir_master, "sim48213.sim") + '"' + " ";
-    text += '"' + join_path(join_path(proj_dir, "bin"), "bank.bin") + '"';
+    // Quoted so that the updater gets each path whole: a program folder may
+    // hold blanks, and on some systems double quotes or backslashes too.
+    text += quote_command_argument(join_path(dir_master, "sim48213.sim")) + " ";
+    text += quote_command_argument(join_path(join_path(proj_dir, "bin"), "bank.bin"));
     return text;
 }
 

@@ -26,7 +26,10 @@ struct ReadCase {
 };
 
 // Test names in ctest show the case name, not the bytes of the case.
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::array<std::string, 4> def_ip = {"192", "168", "0", "5"};
 const std::array<std::string, 4> def_gat = {"192", "168", "0", "1"};
@@ -37,8 +40,7 @@ const ReadCase read_cases[] = {
      def_gat},
     {"modeMinus1_keptSoNothingIsSelected", par_gen("<wMBus_Mode>-1</wMBus_Mode>"), -1, false,
      def_ip, def_gat},
-    {"modeNotANumber_selectsS", par_gen("<wMBus_Mode>abc</wMBus_Mode>"), 0, false, def_ip,
-     def_gat},
+    {"modeNotANumber_selectsS", par_gen("<wMBus_Mode>abc</wMBus_Mode>"), 0, false, def_ip, def_gat},
     {"modeHex_isConverted", par_gen("<wMBus_Mode>$1</wMBus_Mode>"), 1, false, def_ip, def_gat},
     {"enGatExactly1_ticks", par_gen("<Ethernet_EN_GAT>1</Ethernet_EN_GAT>"), 0, true, def_ip,
      def_gat},
@@ -51,22 +53,38 @@ const ReadCase read_cases[] = {
     {"octetsTakenUnconvertedAndUntrimmed",
      par_gen("<Ethernet_IP1> 10</Ethernet_IP1><Ethernet_IP2>0x0A</Ethernet_IP2>"
              "<Ethernet_IP3>abc</Ethernet_IP3><Ethernet_IP4>300 </Ethernet_IP4>"),
-     0, false, {" 10", "0x0A", "abc", "300 "}, def_gat},
+     0,
+     false,
+     {" 10", "0x0A", "abc", "300 "},
+     def_gat},
     {"emptyElement_isEmptyTextNotDefault",
-     par_gen("<Ethernet_IP1/><Ethernet_GAT4></Ethernet_GAT4>"), 0, false,
-     {"", "168", "0", "5"}, {"192", "168", "0", ""}},
+     par_gen("<Ethernet_IP1/><Ethernet_GAT4></Ethernet_GAT4>"),
+     0,
+     false,
+     {"", "168", "0", "5"},
+     {"192", "168", "0", ""}},
     {"elementWithMarkup_takesDefault", par_gen("<Ethernet_IP1><b>7</b></Ethernet_IP1>"), 0, false,
      def_ip, def_gat},
-    {"cdataText_isRead", par_gen("<Ethernet_IP1><![CDATA[<7>]]></Ethernet_IP1>"), 0, false,
-     {"<7>", "168", "0", "5"}, def_gat},
+    {"cdataText_isRead",
+     par_gen("<Ethernet_IP1><![CDATA[<7>]]></Ethernet_IP1>"),
+     0,
+     false,
+     {"<7>", "168", "0", "5"},
+     def_gat},
     {"firstOfTwoSameNamedElementsWins",
-     par_gen("<Ethernet_GAT1>10</Ethernet_GAT1><Ethernet_GAT1>20</Ethernet_GAT1>"), 0, false,
-     def_ip, {"10", "168", "0", "1"}},
+     par_gen("<Ethernet_GAT1>10</Ethernet_GAT1><Ethernet_GAT1>20</Ethernet_GAT1>"),
+     0,
+     false,
+     def_ip,
+     {"10", "168", "0", "1"}},
     {"otherOrderAndUnknownChildren_readTheSame",
      "<Settings><Ethernet_EN_GAT>1</Ethernet_EN_GAT><Port>9</Port>"
      "<Ethernet_GAT4>4</Ethernet_GAT4><Ethernet_IP4>44</Ethernet_IP4>"
      "<wMBus_Mode>1</wMBus_Mode><Ethernet_IP1>11</Ethernet_IP1></Settings>",
-     1, true, {"11", "168", "0", "44"}, {"192", "168", "0", "4"}},
+     1,
+     true,
+     {"11", "168", "0", "44"},
+     {"192", "168", "0", "4"}},
     {"declarationFirst_givesDefaults",
      "<?xml version=\"1.0\"?>" + par_gen("<wMBus_Mode>1</wMBus_Mode><Ethernet_IP1>1</Ethernet_IP1>"
                                          "<Ethernet_EN_GAT>1</Ethernet_EN_GAT>"),
@@ -138,6 +156,36 @@ TEST(ReadParGenFile, UnreadableFileIsAnErrorNotDefaults)
     }));
 }
 
+// An octet text longer than any octet anybody types is cut when read, so a
+// huge value never reaches the dialog's fields; the cut never splits a
+// UTF-8 character, and shorter texts stay exactly as they are.
+TEST(ReadParGenFile, LongOctetTextsAreCut_shortOnesKept)
+{
+    const std::string a63(max_octet_text_length - 1, 'a');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"shortWithBlanks_kept", " 255 ", " 255 "},
+        {"exactlyTheLimit_kept", std::string(max_octet_text_length, '1'),
+         std::string(max_octet_text_length, '1')},
+        {"tenThousandDigits_cut", std::string(10000, '1'), std::string(max_octet_text_length, '1')},
+        {"twoByteCharacterAcrossTheCut_leftOut", a63 + "\xc3\xa9" + "zz", a63},
+    };
+    TempDir dir;
+    const std::string path = (dir / "ParGen.xml").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::write_file(path, par_gen("<Ethernet_SM3>" + c.text + "</Ethernet_SM3>"));
+        const auto read = read_pargen_file(path);
+        ASSERT_TRUE(read.ok() && read->has_value());
+        EXPECT_EQ((**read)[ParGenKey::Ethernet_SM3], c.read);
+        EXPECT_EQ(pargen_values_from(**read).sm[2], c.read);
+    }
+}
+
 TEST(WriteParGen, ExactBytesOfTheDefaults)
 {
     EXPECT_EQ(pargen_document(pargen_defaults()),
@@ -193,10 +241,10 @@ TEST(WriteParGen, FailedWriteLeavesTheOldFileIntact)
     const std::string old = par_gen("<wMBus_Mode>1</wMBus_Mode>");
     test::write_file(path, old);
     namespace fs = std::filesystem;
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec |
-                                    fs::perms::others_exec);
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec |
-                                fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(dir.path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_exec |
+                                fs::perms::others_exec);
 
     EXPECT_TRUE(test::run_unprivileged([&] {
         const Status st = write_pargen_file(path, pargen_defaults());

@@ -94,11 +94,94 @@ TEST(SaveFileAtomic, KeepsThePermissionsOfTheReplacedFile)
     test::write_file(path, "old");
     ::chmod(path.c_str(), 0640);
     ASSERT_TRUE(save_file_atomic(path, "new").ok());
-    struct stat st{};
+    struct stat st {};
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 #endif
+
+// What an atomic save replaces decides the new file's mode: only a regular
+// file passes on its permission bits, and never the special ones. A link or a
+// device is replaced itself, so what it points at says nothing.
+struct ReplacedKind {
+    const char* name;
+    // Makes `path` (and whatever it points at) in `dir`.
+    void (*make)(const std::filesystem::path& dir, const std::filesystem::path& path);
+    bool keeps_0750; // true: the new file has 0750, else the default mode
+};
+
+void PrintTo(const ReplacedKind& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+mode_t default_file_mode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+void make_setuid_program(const std::filesystem::path& path)
+{
+    test::write_file(path, "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(path.c_str(), 04750), 0);
+}
+
+const ReplacedKind replaced_kinds[] = {
+    {"nothing_defaultMode", [](const auto&, const auto&) {}, false},
+    {"regularFileWithSetUserId_keepsOnlyPermissionBits",
+     [](const auto&, const auto& path) { make_setuid_program(path); }, true},
+    {"regularFileWithSetGroupIdAndSticky_keepsOnlyPermissionBits",
+     [](const auto&, const auto& path) {
+         test::write_file(path, "old");
+         ASSERT_EQ(::chmod(path.c_str(), 03750), 0);
+     },
+     true},
+    {"linkToSetUserIdFile_defaultMode",
+     [](const auto& dir, const auto& path) {
+         make_setuid_program(dir / "program");
+         std::filesystem::create_symlink(dir / "program", path);
+     },
+     false},
+    {"linkToDevNull_defaultMode",
+     [](const auto&, const auto& path) { std::filesystem::create_symlink("/dev/null", path); },
+     false},
+    {"fifo_defaultMode",
+     [](const auto&, const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0750), 0); }, false},
+};
+
+class SaveFileAtomicMode : public ::testing::TestWithParam<ReplacedKind> {};
+
+TEST_P(SaveFileAtomicMode, newFileModeComesOnlyFromAReplacedRegularFile)
+{
+    TempDir dir;
+    const auto path = dir / "f";
+    GetParam().make(dir.path(), path);
+    struct stat dev_null_before {};
+    ::stat("/dev/null", &dev_null_before);
+
+    ASSERT_TRUE(save_file_atomic(path, "new").ok());
+
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, GetParam().keeps_0750 ? 0750u : default_file_mode());
+    EXPECT_EQ(test::read_file(path), "new");
+    // What a link pointed at is left alone.
+    if (std::filesystem::exists(dir / "program")) {
+        EXPECT_EQ(test::read_file(dir / "program"), "#!/bin/sh\n");
+        struct stat program {};
+        ::stat((dir / "program").c_str(), &program);
+        EXPECT_EQ(program.st_mode & 07777, 04750u);
+    }
+    struct stat dev_null_after {};
+    ::stat("/dev/null", &dev_null_after);
+    EXPECT_EQ(dev_null_after.st_mode, dev_null_before.st_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SaveFileAtomicMode, ::testing::ValuesIn(replaced_kinds),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ReadFile, BoundsAndKinds)
 {

@@ -492,6 +492,33 @@ def run(s):
     s.wait_program_end()
 
 
+def run_signals(s):
+    """A log-out or kill ends the program as its close box does: settings written."""
+    settings = os.path.join(s.prog_dir, "Trellan.xml")
+    for sig, dialog_open in ((signal.SIGTERM, True), (signal.SIGINT, False),
+                             (signal.SIGHUP, False)):
+        name = "Plant " + sig.name
+        main = s.start_program()
+        s.click(main, BTN_NEW)
+        new = s.wait_window(NEW_TITLE, "the new-configuration dialog")
+        s.wait_focus(new)
+        s.xdo("type", "--delay", 30, name)
+        s.key_to(new, "Return")
+        s.wait_gone(new, "the new-configuration dialog")
+        if dialog_open:
+            # A modal dialog runs its own event loop; the request must end it too.
+            s.click(main, BTN_NEW)
+            s.wait_window(NEW_TITLE, "the new-configuration dialog")
+        if os.path.exists(settings):
+            os.remove(settings)
+        s.app.send_signal(sig)
+        s.wait_program_end()
+        check(os.path.exists(settings), f"{sig.name} ended the program without Trellan.xml")
+        saved = settings_of(settings)["projectname"]
+        check(saved == name, f"after {sig.name} Trellan.xml names {saved!r}, expected {name!r}")
+        print(sig.name, "saved", name)
+
+
 def icmp_allowed():
     for kind in (socket.SOCK_DGRAM, socket.SOCK_RAW):
         try:
@@ -508,18 +535,19 @@ def main():
     parser.add_argument("--languages", required=True)
     parser.add_argument("--closer", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--scenario", choices=("full", "signals"), default="full")
     args = parser.parse_args()
 
     missing = [t for t in ("Xvfb", "xdotool", "import") if not shutil.which(t)]
     if missing:
         print("SKIP: missing " + ", ".join(missing) + " (scripts/install-deps.sh installs them)")
         return SKIP
-    if not icmp_allowed():
+    if args.scenario == "full" and not icmp_allowed():
         print("SKIP: this user may open no ICMP socket, so the ping step cannot run")
         return SKIP
 
     os.makedirs(args.out, exist_ok=True)
-    for old in os.listdir(args.out):
+    for old in os.listdir(args.out) if args.scenario == "full" else []:
         if old.endswith(".png"):
             os.remove(os.path.join(args.out, old))
     with tempfile.TemporaryDirectory(prefix="trellan-e2e-") as work:
@@ -535,7 +563,7 @@ def main():
         session = Session(args, work)
         try:
             session.start_display()
-            run(session)
+            (run if args.scenario == "full" else run_signals)(session)
         except Failure as e:
             print("FAILED:", e)
             session.save_screen("failure")

@@ -26,7 +26,10 @@ struct SplitCase {
 };
 
 // Test names in ctest show the case name, not the bytes of the case.
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const SplitCase split_cases[] = {
     {"blanksAndTabsSeparate", "a b\tc", {"a", "b", "c"}},
@@ -38,13 +41,21 @@ const SplitCase split_cases[] = {
     {"twoEmptyQuotes_twoEmptyArguments", "\"\" \"\"", {"", ""}},
     {"quotedAndPlainPiecesJoin", "a\"b c\"d", {"ab cd"}},
     {"unclosedQuote_runsToTheEnd", "a \"b c", {"a", "b c"}},
-    {"backslashBeforeQuoteIsLiteral", "\"C:\\dir\\\" x", {"C:\\dir\\", "x"}},
+    {"backslashesNotBeforeAQuoteAreLiteral",
+     "C:\\a\\\\b \"\\\\srv\\x\"",
+     {"C:\\a\\\\b", "\\\\srv\\x"}},
+    {"oddBackslashesBeforeQuote_halfAndALiteralQuote", "a\\\"b \\\\\\\"c", {"a\"b", "\\\"c"}},
+    {"evenBackslashesBeforeQuote_halfAndTheQuoteWorks", "\"C:\\dir\\\\\" x", {"C:\\dir\\", "x"}},
+    {"escapedQuoteInsideQuotes_staysInTheArgument",
+     "\"my \\\"prog\\\" dir\" y",
+     {"my \"prog\" dir", "y"}},
     {"shellCharactersAreText", "a;b $(c) `d` |e", {"a;b", "$(c)", "`d`", "|e"}},
 };
 
 class SplitCommandLine : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitCommandLine, givesArguments) {
+TEST_P(SplitCommandLine, givesArguments)
+{
     EXPECT_EQ(split_command_line(GetParam().text), GetParam().args);
 }
 
@@ -53,12 +64,41 @@ INSTANTIATE_TEST_SUITE_P(Table, SplitCommandLine, testing::ValuesIn(split_cases)
                              return std::string(row.param.name);
                          });
 
+// Whatever an argument holds, quoting it and splitting the text gives it back,
+// also when several stand in one text.
+TEST(QuoteCommandArgument, splitGivesEveryArgumentBack)
+{
+    const std::vector<std::string> args = {"",
+                                           "plain",
+                                           "two words",
+                                           "a\"b",
+                                           "\"",
+                                           "\"\"",
+                                           "end\\",
+                                           "end\\\\",
+                                           "\\\"x\\\\\"",
+                                           "/opt/my \"prog\" dir\\/PROJECTS/Plant 1/bin/bank.bin",
+                                           "tab\there",
+                                           "C:\\Cfg\\x.sim"};
+    std::string text;
+    for (const std::string& arg : args) {
+        EXPECT_EQ(split_command_line(quote_command_argument(arg)), std::vector<std::string>{arg})
+            << arg;
+        text += quote_command_argument(arg) + " ";
+    }
+    EXPECT_EQ(split_command_line(text), args);
+    // A path without quotes or a trailing backslash is written as it is.
+    EXPECT_EQ(quote_command_argument("C:\\My Cfg\\MASTER\\sim48213.sim"),
+              "\"C:\\My Cfg\\MASTER\\sim48213.sim\"");
+}
+
 // Counts time only by what the code under test sleeps.
 class FakeClock final : public Clock {
 public:
     explicit FakeClock(std::uint32_t start = 0) : now_(start) {}
     std::uint32_t tick_ms() override { return now_; }
-    void sleep_ms(std::uint32_t ms) override {
+    void sleep_ms(std::uint32_t ms) override
+    {
         now_ += ms;
         slept_ += ms;
         // Let the real child make progress while fake time runs.
@@ -71,7 +111,8 @@ private:
     std::uint64_t slept_ = 0;
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
+std::vector<std::string> lines_of(const std::string& text)
+{
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
@@ -82,7 +123,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 class LaunchTest : public testing::Test {
 protected:
     fs::path script(const std::string& name, const std::string& body,
-                    fs::perms perms = fs::perms::owner_all) {
+                    fs::perms perms = fs::perms::owner_all)
+    {
         const fs::path path = dir / name;
         test::write_file(path, "#!/bin/sh\n" + body + "\n");
         fs::permissions(path, perms);
@@ -90,7 +132,8 @@ protected:
     }
 
     // The pid a script wrote with `echo $$ > pid`, waited for a little.
-    pid_t pid_written_by_child() {
+    pid_t pid_written_by_child()
+    {
         for (int i = 0; i < 200; ++i) {
             const std::string text = test::read_file(dir / "pid");
             if (!text.empty() && text.back() == '\n')
@@ -100,7 +143,8 @@ protected:
         return -1;
     }
 
-    static bool gone_within(pid_t pid, milliseconds limit) {
+    static bool gone_within(pid_t pid, milliseconds limit)
+    {
         const auto end = steady_clock::now() + limit;
         while (steady_clock::now() < end) {
             if (!fs::exists("/proc/" + std::to_string(pid)))
@@ -110,7 +154,8 @@ protected:
         return false;
     }
 
-    static std::string process_state(pid_t pid) {
+    static std::string process_state(pid_t pid)
+    {
         for (const auto& line :
              lines_of(test::read_file("/proc/" + std::to_string(pid) + "/status")))
             if (line.rfind("State:", 0) == 0)
@@ -121,7 +166,8 @@ protected:
     TempDir dir;
 };
 
-TEST_F(LaunchTest, argumentsArriveLiterally_noShellRunsTheText) {
+TEST_F(LaunchTest, argumentsArriveLiterally_noShellRunsTheText)
+{
     const fs::path out = dir / "args";
     const fs::path prog = script("record", "printf '%s\\n' \"$0\" \"$@\" > '" + out.string() + "'");
     const std::string pwned = (dir / "pwned").string();
@@ -139,14 +185,16 @@ TEST_F(LaunchTest, argumentsArriveLiterally_noShellRunsTheText) {
     EXPECT_FALSE(fs::exists(pwned));
 }
 
-TEST_F(LaunchTest, childThatEndsAtOnce_returnsWithinAPollOrTwo) {
+TEST_F(LaunchTest, childThatEndsAtOnce_returnsWithinAPollOrTwo)
+{
     const fs::path prog = script("quick", "exit 3");
     const auto start = steady_clock::now();
     EXPECT_EQ(start_program_and_wait(prog.string(), "", system_clock()), LaunchOutcome::exited);
     EXPECT_LT(steady_clock::now() - start, milliseconds(200));
 }
 
-TEST_F(LaunchTest, programThatCannotStart_returnsAtOnceWithoutWaiting) {
+TEST_F(LaunchTest, programThatCannotStart_returnsAtOnceWithoutWaiting)
+{
     const std::string missing = (dir / "missing").string();
     const std::string not_executable =
         script("plain", "exit 0", fs::perms::owner_read | fs::perms::owner_write).string();
@@ -164,7 +212,8 @@ TEST_F(LaunchTest, programThatCannotStart_returnsAtOnceWithoutWaiting) {
     }
 }
 
-TEST_F(LaunchTest, timeOut_returnsAfterTheLimitLeavesChildRunningAndReapsItLater) {
+TEST_F(LaunchTest, timeOut_returnsAfterTheLimitLeavesChildRunningAndReapsItLater)
+{
     const fs::path prog =
         script("slow", "echo $$ > '" + (dir / "pid").string() + "'\nexec sleep 5");
     const auto start = steady_clock::now();
@@ -181,7 +230,8 @@ TEST_F(LaunchTest, timeOut_returnsAfterTheLimitLeavesChildRunningAndReapsItLater
     EXPECT_TRUE(gone_within(pid, milliseconds(1000))) << "left behind: " << process_state(pid);
 }
 
-TEST_F(LaunchTest, tickWrapDuringTheWait_doesNotEndItEarly) {
+TEST_F(LaunchTest, tickWrapDuringTheWait_doesNotEndItEarly)
+{
     const fs::path prog =
         script("slow", "echo $$ > '" + (dir / "pid").string() + "'\nexec sleep 5");
     FakeClock clock(0xFFFFFFFFu - 50);
@@ -194,7 +244,8 @@ TEST_F(LaunchTest, tickWrapDuringTheWait_doesNotEndItEarly) {
     EXPECT_TRUE(gone_within(pid, milliseconds(1000)));
 }
 
-TEST_F(LaunchTest, childInheritsNoStrayDescriptorAndNoIgnoredSignal) {
+TEST_F(LaunchTest, childInheritsNoStrayDescriptorAndNoIgnoredSignal)
+{
     // A descriptor someone opened without O_CLOEXEC, and SIGPIPE ignored as
     // network code commonly does.
     const int fd = ::open("/dev/null", O_RDONLY);

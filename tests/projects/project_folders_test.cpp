@@ -118,6 +118,21 @@ TEST_F(NewProject, namesThatLeaveProjects_areRefusedAndCreateNothing)
         EXPECT_TRUE(is_plain_folder_name(name)) << name;
 }
 
+// A name with a double quote would split the updater's command line at the
+// quote: with Plant2 present, Plant"2 would send Plant2's image. Windows
+// refuses such a name; so does every system here.
+TEST_F(NewProject, nameWithADoubleQuote_isRefusedAndCreatesNothing)
+{
+    fs::create_directories(projects() / "Plant2" / "bin");
+    const auto before = tree();
+    for (const std::string name : {"Plant\"2", "\"Plant2\"", "\""}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(create_new_project(ctx, name), NewProjectError::cannot_create);
+        EXPECT_EQ(tree(), before);
+        EXPECT_EQ(ctx.Proj_Dir, "");
+    }
+}
+
 TEST_F(NewProject, plantA_createsItsFoldersAndBecomesTheOpenOne)
 {
     ASSERT_EQ(create_new_project(ctx, "Plant A"), NewProjectError::none);

@@ -20,6 +20,7 @@
 
 #include "child_check.h"
 #include "comm/pargen_file.h"
+#include "common/xml_doc.h"
 #include "context/settings_file.h"
 #include "i18n/language.h"
 #include "image/bin_image.h"
@@ -58,7 +59,10 @@ struct HugeLangFile {
 };
 
 // Test names in ctest show the case name, not the bytes of the case.
-void PrintTo(const HugeLangFile& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HugeLangFile& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 void write_huge(const fs::path& path, const HugeLangFile& c)
 {
@@ -118,8 +122,8 @@ TEST_P(HugeLanguageFile, isRefusedQuicklyOrLoadsInBoundedTimeAndMemory)
             return "entry 1 was not loaded";
         // Generous for sanitizer builds, yet far from unbounded.
         if (took > 30 || grew > 16 * c.size)
-            return "loading took " + std::to_string(took) + " s and " +
-                   std::to_string(grew / MiB) + " MiB";
+            return "loading took " + std::to_string(took) + " s and " + std::to_string(grew / MiB) +
+                   " MiB";
         return "";
     });
 }
@@ -146,7 +150,10 @@ struct HostileXml {
 };
 
 // Test names in ctest show the case name, not the bytes of the case.
-void PrintTo(const HostileXml& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostileXml& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::string billion_laughs()
 {
@@ -300,6 +307,91 @@ TEST_P(HostileXmlFile, parGenAndImage_readNoHostileValue_readAndFetchNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, HostileXmlFile, ::testing::ValuesIn(hostile_documents),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---- XML files far beyond any real one ---------------------------------------
+
+struct HugeXml {
+    const char* name;
+    std::size_t size;
+    bool refused;
+};
+
+void PrintTo(const HugeXml& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A document of exactly `size` bytes whose values are those of `body`, with
+// one value grown to fill the size.
+std::string sized_document(const std::string& root, const std::string& body,
+                           const std::string& grown, std::size_t size)
+{
+    const std::string open = "<" + root + ">" + body + "<" + grown + ">";
+    const std::string close = "</" + grown + "></" + root + ">";
+    return open + std::string(size - open.size() - close.size(), '7') + close;
+}
+
+class HugeXmlFile : public ::testing::TestWithParam<HugeXml> {};
+
+TEST_P(HugeXmlFile, settingsFile_overTheLimitGivesDefaults)
+{
+    TempDir tmp;
+    AppContext ctx;
+    ctx.Dir_App = tmp.path().string();
+    test::write_file(settings_path(ctx),
+                     sized_document("Conf_Settings",
+                                    "<lastipadd><ipaddress>10.0.0.9</ipaddress></lastipadd>",
+                                    "lastlang", GetParam().size));
+    EXPECT_CHILD_CHECK_PASSES([&]() -> std::string {
+        const std::size_t rss_before = max_rss_bytes();
+        Load_Setting(ctx);
+        const std::size_t grew = max_rss_bytes() - rss_before;
+        const bool read = ctx.Last_IP == "10.0.0.9";
+        if (read == GetParam().refused)
+            return read ? "a file over the limit was read" : "a file within the limit was refused";
+        if (GetParam().refused && grew > 4 * MiB)
+            return "refusing took " + std::to_string(grew / MiB) + " MiB";
+        return "";
+    });
+}
+
+TEST_P(HugeXmlFile, parGen_overTheLimitIsAnErrorWithTheReason)
+{
+    TempDir tmp;
+    const std::string path = (tmp / "ParGen.xml").string();
+    test::write_file(path, sized_document("Par_Gen", "<Ethernet_IP1>10</Ethernet_IP1>",
+                                          "Ethernet_IP2", GetParam().size));
+    EXPECT_CHILD_CHECK_PASSES([&]() -> std::string {
+        const std::size_t rss_before = max_rss_bytes();
+        const auto read = read_pargen_file(path);
+        BinImageBuilder builder;
+        const Status built = builder.Create_Bin(path);
+        const std::size_t grew = max_rss_bytes() - rss_before;
+        if (!GetParam().refused) {
+            if (!read.ok() || !read->has_value() || !built.ok())
+                return "a file within the limit was refused";
+            // The octet's text is cut, not kept whole.
+            if ((**read)[ParGenKey::Ethernet_IP2]->size() != max_octet_text_length)
+                return "the long octet text was not cut";
+            return "";
+        }
+        if (read.ok() || built.ok())
+            return "a file over the limit was read";
+        if (read.message().find("larger than") == std::string::npos ||
+            built.message() != read.message())
+            return "the reason is missing: " + read.message();
+        if (grew > 4 * MiB)
+            return "refusing took " + std::to_string(grew / MiB) + " MiB";
+        return "";
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HugeXmlFile,
+                         ::testing::Values(HugeXml{"thirtyMegabyteValue", 30 * MiB, true},
+                                           HugeXml{"oneByteOverTheLimit", max_xml_file_size + 1,
+                                                   true},
+                                           HugeXml{"atTheLimit", max_xml_file_size, false}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---- a folder where a file should be ----------------------------------------

@@ -459,6 +459,28 @@ TEST_F(UpdateDeviceTest, BinThatIsAFileIsReportedAndNoDialogOpens)
     EXPECT_EQ(test::read_file(dir / "PROJECTS" / "Plant" / "bin"), "not a folder");
 }
 
+// A bin that is a link would have the image replace a bank.bin wherever the
+// link leads. Here it leads out of the program folder, to a decoy.
+TEST_F(UpdateDeviceTest, BinThatIsALinkIsReportedAndNothingIsWrittenThrough)
+{
+    configuration();
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directory(elsewhere);
+    test::write_file(elsewhere / "bank.bin", "decoy");
+    const fs::path bin = dir / "PROJECTS" / "Plant" / "bin";
+    fs::remove(bin);
+    fs::create_directory_symlink(elsewhere, bin);
+    start();
+    press_update_device();
+    ASSERT_EQ(fake.boxes.errors().size(), 1u);
+    EXPECT_NE(fake.boxes.errors()[0].find("is a link"), std::string::npos)
+        << fake.boxes.errors()[0];
+    EXPECT_EQ(dialog_shown.shown, 0);
+    EXPECT_EQ(test::read_file(elsewhere / "bank.bin"), "decoy");
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_symlink(bin));
+}
+
 TEST_F(UpdateDeviceTest, WriteThatFailsPartWayKeepsTheOldImageAndOpensNoDialog)
 {
     configuration();

@@ -1,9 +1,14 @@
 // The updater's command line, as text and as the arguments it arrives as.
 #include "update/updater_command.h"
 
+#include "platform/clock.h"
 #include "platform/process.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
 
 namespace trellan {
 namespace {
@@ -12,23 +17,27 @@ namespace {
 const std::string dir_master = "/home/u/My Cfg/MASTER";
 const std::string proj_dir = "/home/u/My Cfg/PROJECTS/Plant 1";
 
-TEST(UpdaterCommand, programSitsBesideThisOne) {
+TEST(UpdaterCommand, programSitsBesideThisOne)
+{
     EXPECT_EQ(updater_program_path("/home/u/My Cfg"), "/home/u/My Cfg/TCP_48213_Update.exe");
 }
 
-TEST(UpdaterCommand, allOptions_exactText) {
+TEST(UpdaterCommand, allOptions_exactText)
+{
     EXPECT_EQ(updater_parameter_text("192.168.2.205", true, true, true, true, dir_master, proj_dir),
               "192.168.2.205 2007 FW FR PW PR \"/home/u/My Cfg/MASTER/sim48213.sim\" "
               "\"/home/u/My Cfg/PROJECTS/Plant 1/bin/bank.bin\"");
 }
 
-TEST(UpdaterCommand, onlyConfiguration_otherWordsAreNO) {
+TEST(UpdaterCommand, onlyConfiguration_otherWordsAreNO)
+{
     EXPECT_EQ(updater_parameter_text("10.0.0.1", false, false, true, false, dir_master, proj_dir),
               "10.0.0.1 2007 NO NO PW NO \"/home/u/My Cfg/MASTER/sim48213.sim\" "
               "\"/home/u/My Cfg/PROJECTS/Plant 1/bin/bank.bin\"");
 }
 
-TEST(UpdaterCommand, eachOptionWordLandsInItsOwnSlot) {
+TEST(UpdaterCommand, eachOptionWordLandsInItsOwnSlot)
+{
     // One box at a time, so a swapped pair of words shows.
     const char* words[] = {"FW", "FR", "PW", "PR"};
     for (int box = 0; box < 4; ++box) {
@@ -41,12 +50,45 @@ TEST(UpdaterCommand, eachOptionWordLandsInItsOwnSlot) {
     }
 }
 
-TEST(UpdaterCommand, splitsBackIntoTheUpdatersArguments) {
+TEST(UpdaterCommand, splitsBackIntoTheUpdatersArguments)
+{
     const auto args = split_command_line(
         updater_parameter_text("192.168.2.205", true, true, true, true, dir_master, proj_dir));
     EXPECT_EQ(args, (std::vector<std::string>{"192.168.2.205", "2007", "FW", "FR", "PW", "PR",
                                               "/home/u/My Cfg/MASTER/sim48213.sim",
                                               "/home/u/My Cfg/PROJECTS/Plant 1/bin/bank.bin"}));
+}
+
+// A program folder on POSIX may hold double quotes, blanks and backslashes.
+// The real updater, a child started without a shell, must get both paths
+// whole: a quote inside a path must not end it, and a backslash before a
+// quote must not swallow it.
+TEST(UpdaterCommand, programFolderWithQuotesBlanksAndBackslashes_updaterGetsThePathsWhole)
+{
+    namespace fs = std::filesystem;
+    test::TempDir tmp;
+    const fs::path dir_app = tmp / "my \"prog\" dir\\\"x\\";
+    const fs::path master = dir_app / "MASTER";
+    const fs::path plant = dir_app / "PROJECTS" / "Plant 1";
+    fs::create_directories(master);
+    fs::create_directories(plant / "bin");
+
+    const std::string program = updater_program_path(dir_app.string());
+    const fs::path out = tmp / "args";
+    test::write_file(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + out.string() + "'\n");
+    fs::permissions(program, fs::perms::owner_all);
+
+    const std::string text = updater_parameter_text("192.168.2.205", true, false, true, false,
+                                                    master.string(), plant.string());
+    ASSERT_EQ(start_program_and_wait(program, text, system_clock()), LaunchOutcome::exited);
+
+    std::vector<std::string> got;
+    std::istringstream lines(test::read_file(out));
+    for (std::string line; std::getline(lines, line);)
+        got.push_back(line);
+    EXPECT_EQ(got, (std::vector<std::string>{program, "192.168.2.205", "2007", "FW", "NO", "PW",
+                                             "NO", (master / "sim48213.sim").string(),
+                                             (plant / "bin" / "bank.bin").string()}));
 }
 
 } // namespace
