@@ -35,8 +35,16 @@ enum class LaunchOutcome { failed_to_start, exited, timed_out };
 // error, and starts with default signal handling. A child still running at
 // the time-out is reaped by a background thread once it ends, so it never
 // stays behind as a zombie.
+//
+// `clock` paces the wait: its sleep_ms is called between polls, so a caller
+// may do other work there (a window keeps repainting).
 LaunchOutcome start_program_and_wait(const std::string& program, const std::string& parameter,
                                      Clock& clock, std::uint32_t timeout_ms = 150000,
                                      std::uint32_t poll_ms = 10);
+
+// Whether the program that start_program_and_wait started last is still
+// running, also when its wait has timed out. False before the first start
+// and when the last start failed.
+bool last_started_program_running();
 
 } // namespace trellan
