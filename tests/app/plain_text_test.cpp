@@ -16,8 +16,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -161,11 +161,12 @@ TEST(PlainText, TranslationsThatLookLikeImagesAreShownLiterallyAndLoadNothing)
         d->show();
         QApplication::processEvents();
         expect_plain_labels(*d);
-        for (QWidget* c : d->findChildren<QWidget*>())
-            if (!c->toolTip().isEmpty())
-                EXPECT_TRUE(shown_tool_tip(c->toolTip()) == zero ||
-                            shown_tool_tip(c->toolTip()) == pipe)
-                    << ss(c->objectName()) << ": " << ss(c->toolTip());
+        for (QWidget* c : d->findChildren<QWidget*>()) {
+            if (c->toolTip().isEmpty())
+                continue;
+            const std::string tip = shown_tool_tip(c->toolTip());
+            EXPECT_TRUE(tip == zero || tip == pipe) << ss(c->objectName()) << ": " << tip;
+        }
         d->hide();
     }
     EXPECT_EQ(ss(w.FOpenConf->findChild<QLabel*>("Label1")->text()), pipe);       // string 35
