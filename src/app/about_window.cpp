@@ -78,8 +78,10 @@ void TFAbout::FormShow()
 
 void TFAbout::showEvent(QShowEvent* event)
 {
-    FormShow();
-    center_on_screen(this);
+    if (is_opening(*event)) {
+        FormShow();
+        center_on_screen(this);
+    }
     QDialog::showEvent(event);
 }
 

@@ -292,13 +292,98 @@ void TFTrellaneFirmWare::close_on_request()
     close();
 }
 
+namespace {
+
+// While a launched program is waited for, the windows keep repainting but
+// take no input: clicks, keys and close requests are dropped, not queued,
+// so nothing the user did during the wait acts after it.
+class InputBlock final : public QObject {
+public:
+    InputBlock()
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        qApp->installEventFilter(this);
+    }
+    ~InputBlock() override
+    {
+        // What arrived during the last pause is dropped too.
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(this);
+        QApplication::restoreOverrideCursor();
+    }
+    InputBlock(const InputBlock&) = delete;
+    InputBlock& operator=(const InputBlock&) = delete;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Close:
+            // Ignored, or the window would close as if the event had been
+            // delivered.
+            if (!event->spontaneous())
+                return false;
+            event->ignore();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            event->ignore();
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+// The program's clock, with the windows' events handled at every pause of
+// the wait, so they repaint and the timer still ticks.
+class RepaintingClock final : public Clock {
+public:
+    explicit RepaintingClock(Clock& clock) : clock_(clock) {}
+    std::uint32_t tick_ms() override { return clock_.tick_ms(); }
+    void sleep_ms(std::uint32_t ms) override
+    {
+        clock_.sleep_ms(ms);
+        QCoreApplication::processEvents();
+    }
+
+private:
+    Clock& clock_;
+};
+
+} // namespace
+
 void TFTrellaneFirmWare::Start_Program(const std::string& NomeSW, const std::string& Parameter,
                                        std::uint8_t tipo)
 {
     // A launched program has its own window on this desktop whatever `tipo`
     // asks; the outcome is deliberately not reported.
     (void)tipo;
-    (void)start_program_and_wait(NomeSW, Parameter, services_.clock, services_.launch_timeout_ms);
+    // One launched program at a time: a second updater must not write to the
+    // device while the first still does, also after the wait gave up on it.
+    if (waiting_for_program_ || last_started_program_running())
+        return;
+    waiting_for_program_ = true;
+    {
+        const InputBlock block;
+        RepaintingClock clock(services_.clock);
+        (void)start_program_and_wait(NomeSW, Parameter, clock, services_.launch_timeout_ms);
+    }
+    waiting_for_program_ = false;
 }
 
 } // namespace trellan

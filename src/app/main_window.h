@@ -111,6 +111,9 @@ private:
     QFrame* Shape1 = nullptr;
     ClickLabel* L_Tavrin = nullptr;
 
+    // Start_Program is waiting for a launched program.
+    bool waiting_for_program_ = false;
+
     // The request of the version check runs beside the window thread.
     std::unique_ptr<VersionCheckWorker> version_worker_;
 };

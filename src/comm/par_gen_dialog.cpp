@@ -206,8 +206,10 @@ void TFParGen::Set_Lang()
 
 void TFParGen::showEvent(QShowEvent* event)
 {
-    guarded(services_.boxes, this, [this] { FormShow(); });
-    center_on_screen(this);
+    if (is_opening(*event)) {
+        guarded(services_.boxes, this, [this] { FormShow(); });
+        center_on_screen(this);
+    }
     QDialog::showEvent(event);
 }
 

@@ -170,8 +170,10 @@ void TFSoftOptions::Set_Lang()
 
 void TFSoftOptions::showEvent(QShowEvent* event)
 {
-    guarded(services_.boxes, this, [&] { FormShow(); });
-    center_on_screen(this);
+    if (is_opening(*event)) {
+        guarded(services_.boxes, this, [&] { FormShow(); });
+        center_on_screen(this);
+    }
     QDialog::showEvent(event);
 }
 
@@ -248,6 +250,7 @@ void TFSoftOptions::show_selected_language()
 void TFSoftOptions::show_page_label(int page, int pages)
 {
     // Not set_caption: the label keeps its width so the text stays centred.
+    L_Page_Lang->setTextFormat(Qt::PlainText);
     L_Page_Lang->setText(qs(page_label(ctx_, page, pages)));
 }
 
@@ -327,11 +330,9 @@ void TFSoftOptions::Btn_Check_UpdateClick()
 void TFSoftOptions::show_check_result(bool newer)
 {
     if (newer) {
-        LL_Check_Update->setTextFormat(Qt::RichText);
         // The caption is a translator's text, not markup.
         LL_Check_Update->set_html(link_text(ss(qs(ctx_.str(52)).toHtmlEscaped())));
     } else {
-        LL_Check_Update->setTextFormat(Qt::PlainText);
         set_caption(LL_Check_Update, ctx_.str(53));
     }
     LL_Check_Update->show();

@@ -58,10 +58,14 @@ bool VersionCheckWorker::start(std::function<void(bool newer)> on_done)
 {
     {
         std::lock_guard lock(mutex_);
-        if (busy_ || stop_)
+        if (stop_)
+            return false;
+        if (on_done)
+            listeners_.push_back(std::move(on_done));
+        if (busy_)
             return false;
         busy_ = true;
-        job_ = on_done ? std::move(on_done) : [](bool) {};
+        job_ = true;
     }
     wake_.notify_one();
     return true;
@@ -82,16 +86,19 @@ void VersionCheckWorker::run()
         wake_.wait(lock, [this] { return stop_ || job_; });
         if (stop_)
             return; // a check not yet begun is dropped at shutdown
-        std::function<void(bool)> on_done = std::move(job_);
-        job_ = nullptr;
+        job_ = false;
         lock.unlock();
         const bool newer = Check_Version(http_, url_, &cancel_);
         lock.lock();
         busy_ = false;
         if (stop_)
             return; // cut short at shutdown: "false" would not be the server's answer
+        // Everyone who asked while the request was out gets its answer.
+        std::vector<std::function<void(bool)>> listeners = std::move(listeners_);
+        listeners_.clear();
         lock.unlock();
-        on_done(newer);
+        for (const auto& on_done : listeners)
+            on_done(newer);
         lock.lock();
     }
 }

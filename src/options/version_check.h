@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "common/product.h"
 #include "platform/http_get.h"
@@ -33,8 +34,9 @@ bool Check_Version(HttpClient& http, const std::string& url,
 std::string link_text(const std::string& caption);
 
 // Runs Check_Version on its own thread so the window stays responsive while
-// the server is slow. One request at a time: a start while one is running is
-// refused, so neither a tick nor a click can stack requests.
+// the server is slow. One request at a time: a start while one is running
+// sends nothing new but joins that request, so a tick and a click never stack
+// requests and each still gets the answer.
 class VersionCheckWorker {
 public:
     // `http` must outlive the worker.
@@ -49,7 +51,8 @@ public:
     // Starts one check; `on_done` is called with the result on the worker's
     // thread, so a window must hand it over to its own thread. The worker
     // counts as idle again when `on_done` is called, so `on_done` may itself
-    // start the next check. Returns false and starts nothing while busy.
+    // start the next check. While busy, no request is started (the result is
+    // false) and `on_done` is called with the answer of the running one.
     bool start(std::function<void(bool newer)> on_done);
     bool busy() const;
 
@@ -60,7 +63,9 @@ private:
     const std::string url_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::function<void(bool)> job_;
+    // Who waits for the request that is running or about to run.
+    std::vector<std::function<void(bool)>> listeners_;
+    bool job_ = false;
     bool busy_ = false;
     bool stop_ = false;
     // Read by the HTTP client while a request is out, outside the mutex.

@@ -21,8 +21,10 @@ struct EchoReply {
 class EchoClient {
 public:
     virtual ~EchoClient() = default;
-    // Sends one echo request carrying `data` to `host` (a name or dotted IPv4
-    // text) and waits up to `timeout_ms` for the matching reply.
+    // Sends one echo request carrying `data` to `host`, a numeric dotted
+    // IPv4 address ("192.168.0.5"), and waits up to `timeout_ms` for the
+    // matching reply. Names are refused with an error at once: no resolver
+    // is ever asked.
     virtual EchoReply echo(const std::string& host, std::string_view data,
                            std::uint32_t timeout_ms) = 0;
 };

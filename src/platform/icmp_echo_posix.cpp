@@ -10,7 +10,6 @@
 
 #include <arpa/inet.h>
 #include <linux/icmp.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -90,24 +89,15 @@ bool open_icmp_socket(IcmpSocketKind kind, OpenSocket& out, std::string& error) 
     return false;
 }
 
-bool resolve_ipv4(const std::string& host, in_addr& out, std::string& error) {
-    if (host.find('\0') != std::string::npos) {
-        error = "Invalid host name";
+// Only a numeric dotted IPv4 address is taken. A name would go to the
+// resolver, which can block the window for seconds, and would let the host
+// checked differ from the one the address fields show.
+bool parse_ipv4(const std::string& host, in_addr& out, std::string& error)
+{
+    if (host.find('\0') != std::string::npos || ::inet_pton(AF_INET, host.c_str(), &out) != 1) {
+        error = "Not a numeric IPv4 address: \"" + host + "\"";
         return false;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* list = nullptr;
-    const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
-    if (rc != 0 || list == nullptr) {
-        error = "Cannot resolve \"" + host + "\": " + (rc != 0 ? ::gai_strerror(rc) : "no address");
-        return false;
-    }
-    sockaddr_in addr{};
-    std::memcpy(&addr, list->ai_addr, sizeof addr);
-    ::freeaddrinfo(list);
-    out = addr.sin_addr;
     return true;
 }
 
@@ -150,7 +140,7 @@ public:
             return result;
         }
         in_addr target{};
-        if (!resolve_ipv4(host, target, result.error))
+        if (!parse_ipv4(host, target, result.error))
             return result;
         OpenSocket sock;
         if (!open_icmp_socket(kind_, sock, result.error))

@@ -47,8 +47,15 @@ enum class LaunchOutcome { failed_to_start, exited, timed_out };
 // On Windows the program gets the command line `"<program>" <parameter>` and
 // splits it itself; `hidden` starts it with its window hidden (Linux has no
 // such start state and ignores it).
+// `clock` paces the wait: its sleep_ms is called between polls, so a caller
+// may do other work there (a window keeps repainting).
 LaunchOutcome start_program_and_wait(const std::string& program, const std::string& parameter,
                                      Clock& clock, std::uint32_t timeout_ms = 150000,
                                      std::uint32_t poll_ms = 10, bool hidden = false);
+
+// Whether the program that start_program_and_wait started last is still
+// running, also when its wait has timed out. False before the first start
+// and when the last start failed.
+bool last_started_program_running();
 
 } // namespace trellan

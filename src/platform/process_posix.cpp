@@ -19,6 +19,25 @@ namespace trellan {
 
 namespace {
 
+// The last child started, and whether it has not been seen to end yet.
+std::mutex last_mutex;
+pid_t last_pid = -1;
+bool last_running = false;
+
+void note_started(pid_t pid)
+{
+    const std::lock_guard lock(last_mutex);
+    last_pid = pid;
+    last_running = pid > 0;
+}
+
+void note_ended(pid_t pid)
+{
+    const std::lock_guard lock(last_mutex);
+    if (pid == last_pid)
+        last_running = false;
+}
+
 // Children that outlived their time-out and could not get a reaper thread;
 // each later launch collects those that have ended since.
 std::mutex unreaped_mutex;
@@ -29,7 +48,10 @@ void collect_unreaped()
     const std::lock_guard lock(unreaped_mutex);
     std::erase_if(unreaped, [](pid_t pid) {
         const pid_t r = ::waitpid(pid, nullptr, WNOHANG);
-        return r == pid || (r < 0 && errno == ECHILD);
+        const bool ended = r == pid || (r < 0 && errno == ECHILD);
+        if (ended)
+            note_ended(pid);
+        return ended;
     });
 }
 
@@ -43,6 +65,7 @@ void reap_in_background(pid_t pid)
         std::thread([pid] {
             while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
             }
+            note_ended(pid);
         }).detach();
     } catch (const std::system_error&) {
         const std::lock_guard lock(unreaped_mutex);
@@ -123,12 +146,16 @@ LaunchOutcome start_program_and_wait(const std::string& program, const std::stri
     // glibc's posix_spawn waits until the exec has happened and returns its
     // error, so a missing or non-executable file shows up here.
     if (::posix_spawn(&pid, program.c_str(), &setup.actions_, &setup.attr_, argv.data(), environ) !=
-        0)
+        0) {
+        note_started(-1);
         return LaunchOutcome::failed_to_start;
+    }
+    note_started(pid);
 
     const std::uint32_t t0 = clock.tick_ms();
     for (;;) {
         if (child_ended(pid)) {
+            note_ended(pid);
             clock.sleep_ms(poll_ms);
             return LaunchOutcome::exited;
         }
@@ -138,6 +165,13 @@ LaunchOutcome start_program_and_wait(const std::string& program, const std::stri
         }
         clock.sleep_ms(poll_ms);
     }
+}
+
+bool last_started_program_running()
+{
+    collect_unreaped();
+    const std::lock_guard lock(last_mutex);
+    return last_running;
 }
 
 } // namespace trellan

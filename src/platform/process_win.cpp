@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <mutex>
+
 #include "common/win_text.h"
 
 namespace trellan {
@@ -28,6 +30,19 @@ private:
     HANDLE h_;
 };
 
+// The process started last, kept open so that it can be asked whether it
+// still runs after its wait has timed out.
+std::mutex last_mutex;
+HANDLE last_process = nullptr;
+
+void note_started(HANDLE process)
+{
+    const std::lock_guard lock(last_mutex);
+    if (last_process)
+        ::CloseHandle(last_process);
+    last_process = process;
+}
+
 } // namespace
 
 LaunchOutcome start_program_and_wait(const std::string& program, const std::string& parameter,
@@ -47,16 +62,23 @@ LaunchOutcome start_program_and_wait(const std::string& program, const std::stri
     // The application name is given, so the system never searches for the
     // program; no handle of ours is inherited.
     if (!::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                          CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info))
+                          CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info)) {
+        note_started(nullptr);
         return LaunchOutcome::failed_to_start;
+    }
     const Handle thread(info.hThread);
-    // At the time-out the process goes on running on its own; closing our
-    // handle to it leaves nothing behind.
-    const Handle process(info.hProcess);
+    // At the time-out the process goes on running on its own; the handle kept
+    // here only lets us ask whether it still does.
+    HANDLE process = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), info.hProcess, ::GetCurrentProcess(), &process,
+                           SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0))
+        process = nullptr;
+    const Handle own(info.hProcess);
+    note_started(process);
 
     const std::uint32_t t0 = clock.tick_ms();
     for (;;) {
-        if (::WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) {
+        if (::WaitForSingleObject(own.get(), 0) != WAIT_TIMEOUT) {
             clock.sleep_ms(poll_ms);
             return LaunchOutcome::exited;
         }
@@ -64,6 +86,12 @@ LaunchOutcome start_program_and_wait(const std::string& program, const std::stri
             return LaunchOutcome::timed_out;
         clock.sleep_ms(poll_ms);
     }
+}
+
+bool last_started_program_running()
+{
+    const std::lock_guard lock(last_mutex);
+    return last_process && ::WaitForSingleObject(last_process, 0) == WAIT_TIMEOUT;
 }
 
 } // namespace trellan

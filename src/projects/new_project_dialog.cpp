@@ -82,8 +82,10 @@ void TFNew_Project::FormShow()
 
 void TFNew_Project::showEvent(QShowEvent* event)
 {
-    FormShow();
-    center_on_screen(this);
+    if (is_opening(*event)) {
+        FormShow();
+        center_on_screen(this);
+    }
     QDialog::showEvent(event);
 }
 

@@ -72,7 +72,13 @@ void TFOpenConf::FormCreate()
     Btn_Cancel->setIcon(picture(Picture::cancel));
 
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ListBox1Click(); });
-    connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Btn_OK, &QPushButton::clicked, this, [this] {
+        // With nothing listed there is nothing to open: a choice kept from an
+        // earlier showing may name a folder that has gone since.
+        if (SL.empty())
+            Name_Conf.clear();
+        accept();
+    });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // Small enough to shrink, large enough that both buttons and a row of
@@ -132,8 +138,10 @@ void TFOpenConf::FormShow()
 
 void TFOpenConf::showEvent(QShowEvent* event)
 {
-    guarded(services_.boxes, this, [this] { FormShow(); });
-    center_on_screen(this);
+    if (is_opening(*event)) {
+        guarded(services_.boxes, this, [this] { FormShow(); });
+        center_on_screen(this);
+    }
     QDialog::showEvent(event);
 }
 

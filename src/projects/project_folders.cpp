@@ -62,8 +62,9 @@ NewProjectError create_new_project(AppContext& ctx, const std::string& name)
 
     const fs::path folder = path_from_utf8(ctx.Dir_Projects) / path_from_utf8(name);
     std::error_code ec;
-    // A dangling link or a plain file of that name blocks the name just as a folder does.
-    if (fs::exists(fs::symlink_status(folder, ec)))
+    // Only a folder (or a link to one) means the name is taken; a plain file
+    // or a broken link of that name makes the creation below fail instead.
+    if (fs::is_directory(folder, ec))
         return NewProjectError::exists;
     if (!fs::create_directory(folder, ec) || ec)
         return NewProjectError::cannot_create;
@@ -101,6 +102,11 @@ std::vector<std::string> Load_Existing_Configuration(const std::string& dir_proj
 
 int Search_Open_Conf(const std::vector<std::string>& sl, std::string_view snc)
 {
+    // The exact name first: with "Plant A" and "plant a" both listed, the
+    // open one must not lose to the other spelling.
+    for (std::size_t i = 0; i < sl.size(); ++i)
+        if (sl[i] == snc)
+            return static_cast<int>(i);
     for (std::size_t i = 0; i < sl.size(); ++i)
         if (equals_ignore_ascii_case(sl[i], snc))
             return static_cast<int>(i);

@@ -24,7 +24,7 @@ bool is_plain_folder_name(std::string_view name);
 enum class NewProjectError {
     none,
     empty,        // string 32: nothing typed
-    exists,       // string 31: something of that name is already in PROJECTS
+    exists,       // string 31: a folder of that name is already in PROJECTS
     cannot_create // string 30: the folder cannot be made, the name is not plain
                   // or it holds a double quote
 };
@@ -45,8 +45,9 @@ void Set_Files(AppContext& ctx);
 // gives an empty list.
 std::vector<std::string> Load_Existing_Configuration(const std::string& dir_projects);
 
-// Index of the first entry of `sl` equal to `snc` when the letters a to z are
-// compared without regard to case (every other character exactly), or -1.
+// Index of the entry of `sl` that equals `snc` exactly; failing that, of the
+// first entry equal to it when the letters a to z are compared without regard
+// to case (every other character exactly); -1 when there is neither.
 int Search_Open_Conf(const std::vector<std::string>& sl, std::string_view snc);
 
 // The open configuration's name as its folder path shows it: Proj_Dir without

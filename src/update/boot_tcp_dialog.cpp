@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,10 +51,16 @@ enum Str : int {
 const QColor found_colour(0, 128, 0);
 const QColor failed_colour(255, 0, 0);
 
-// Lets the window repaint and its buttons react while the check waits.
+// Lets the window repaint and its buttons react while the check waits, and
+// tells the check when the dialog has been closed meanwhile.
 class QtEventPump final : public EventPump {
 public:
+    explicit QtEventPump(const bool& closed) : closed_(closed) {}
     void process_events() override { QCoreApplication::processEvents(); }
+    bool abandoned() const override { return closed_; }
+
+private:
+    const bool& closed_;
 };
 
 QLineEdit* make_octet_field(QWidget* parent, const char* name, int left, int top)
@@ -151,6 +158,9 @@ void TFBootTCP::FormCreate()
     connect(Btn_Update, &QPushButton::clicked, this,
             [this] { guarded(services_.boxes, this, [this] { LbButton4Click(); }); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // A check speaks only for the address it checked.
+    for (QLineEdit* e : E_IP)
+        connect(e, &QLineEdit::textChanged, this, [this] { address_edited(); });
 
     page_1_ = {L_IP_Address, E_IP[0], E_IP[1],  E_IP[2], E_IP[3],    Label2,  Label3,
                Label4,       L_Ping,  Btn_Ping, LPing,   Btn_Cancel, Btn_Next};
@@ -179,8 +189,10 @@ void TFBootTCP::Set_Lang()
 
 void TFBootTCP::showEvent(QShowEvent* event)
 {
-    guarded(services_.boxes, this, [this] { FormShow(); });
-    center_on_screen(this);
+    if (is_opening(*event)) {
+        guarded(services_.boxes, this, [this] { FormShow(); });
+        center_on_screen(this);
+    }
     QDialog::showEvent(event);
 }
 
@@ -198,6 +210,7 @@ void TFBootTCP::FormShow()
     }
     set_caption(L_IP_Address, ctx_.str(str_ip_address) + " " + std::string(hd_code));
     Esegui_Ping = false;
+    checked_address_.clear();
     E_IP[0]->setFocus();
     E_IP[0]->selectAll();
 }
@@ -240,10 +253,27 @@ bool TFBootTCP::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-std::string TFBootTCP::typed_address() const
+std::string TFBootTCP::shown_address() const
 {
-    return address_text(
+    return device_address(
         {ss(E_IP[0]->text()), ss(E_IP[1]->text()), ss(E_IP[2]->text()), ss(E_IP[3]->text())});
+}
+
+void TFBootTCP::address_edited()
+{
+    ++address_edits_;
+    Esegui_Ping = false;
+    checked_address_.clear();
+    LPing->clear();
+}
+
+void TFBootTCP::hideEvent(QHideEvent* event)
+{
+    // Cancel, the close box or the program hid the dialog; a minimised one
+    // (a spontaneous hide) is still open and its check goes on.
+    if (!event->spontaneous())
+        closed_ = true;
+    QDialog::hideEvent(event);
 }
 
 void TFBootTCP::show_ping_result(const std::string& text, const QColor& colour)
@@ -257,36 +287,52 @@ void TFBootTCP::show_ping_result(const std::string& text, const QColor& colour)
 void TFBootTCP::LbButton1Click()
 {
     Esegui_Ping = false;
+    checked_address_.clear();
     // The check processes window events while it waits, so a second click
     // could otherwise start a check inside the running one.
     if (!Btn_Ping->isEnabled())
         return;
+
+    // The fields as numbers; one that is not a number fails here, before
+    // anything is sent.
+    const std::string address = shown_address();
+    if (address.empty()) {
+        show_ping_result(ctx_.str(str_ping_error), failed_colour);
+        return;
+    }
+
     Btn_Ping->setEnabled(false);
     struct Reenable {
         QPushButton* button;
         ~Reenable() { button->setEnabled(true); }
     } reenable{Btn_Ping};
 
+    closed_ = false;
+    const unsigned edits_before = address_edits_;
     PingOutcome outcome = PingOutcome::error;
     try {
-        QtEventPump pump;
-        outcome = ping_check(services_.echo, services_.clock, pump, typed_address());
+        QtEventPump pump(closed_);
+        outcome = ping_check(services_.echo, services_.clock, pump, address);
     } catch (const std::exception&) {
         // Whatever went wrong, the user is told to check the address.
         outcome = PingOutcome::error;
     }
+    // Closed meanwhile: nobody is waiting for the answer. Edited meanwhile:
+    // the answer is about an address the fields no longer show.
+    if (outcome == PingOutcome::abandoned || closed_ || address_edits_ != edits_before)
+        return;
 
     switch (outcome) {
     case PingOutcome::found:
         Esegui_Ping = true;
+        checked_address_ = address;
         show_ping_result(ctx_.str(str_found), found_colour);
         break;
     case PingOutcome::not_found:
-        Esegui_Ping = false;
         show_ping_result(ctx_.str(str_not_found), failed_colour);
         break;
     case PingOutcome::error:
-        Esegui_Ping = false;
+    case PingOutcome::abandoned:
         show_ping_result(ctx_.str(str_ping_error), failed_colour);
         break;
     }
@@ -294,13 +340,13 @@ void TFBootTCP::LbButton1Click()
 
 void TFBootTCP::LbButton2Click()
 {
-    if (!Esegui_Ping) {
+    if (!Esegui_Ping || checked_address_ != shown_address()) {
         services_.boxes.error(this, ctx_.str(str_next_refused));
         return;
     }
     show_page_2();
-    // Next does not ping again: what is stored is what the fields say now.
-    ctx_.Last_IP = typed_address();
+    // The address the check reached, in the form the updater is given.
+    ctx_.Last_IP = checked_address_;
 }
 
 void TFBootTCP::LbButton4Click()
@@ -308,7 +354,7 @@ void TFBootTCP::LbButton4Click()
     // Nothing of the updater's outcome is read; the dialog stays on page 2 so
     // the update can be run again.
     main_.Start_Program(updater_program_path(ctx_.Dir_App),
-                        updater_parameter_text(typed_address(), CB_Firmware->isChecked(),
+                        updater_parameter_text(checked_address_, CB_Firmware->isChecked(),
                                                CB_Read_Firm->isChecked(), CB_Conf->isChecked(),
                                                CB_Read_Conf->isChecked(), ctx_.Dir_Master,
                                                ctx_.Proj_Dir),

@@ -33,6 +33,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -45,14 +46,25 @@ private:
     void show_page_1();
     void show_page_2();
     void show_ping_result(const std::string& text, const QColor& colour);
-    // The four octet fields joined as typed.
-    std::string typed_address() const;
+    // The address the four octet fields give, in dotted decimal; empty when
+    // a field is not an octet.
+    std::string shown_address() const;
+    // Any edit of an octet field: an earlier check no longer counts.
+    void address_edited();
 
     AppContext& ctx_;
     Services& services_;
     MainWindowApi& main_;
 
     bool Esegui_Ping = false;
+    // The address that the last successful check reached; what Next stores
+    // and the updater is given.
+    std::string checked_address_;
+    // Counts edits of the address fields, so a check can tell that the
+    // fields changed while it ran.
+    unsigned address_edits_ = 0;
+    // Set when the dialog is closed; a running check then ends at once.
+    bool closed_ = false;
 
     QFrame* P_Title = nullptr;
     QLabel* L_SW_Code = nullptr;

@@ -35,8 +35,18 @@ bool Valid_IP(std::string_view ip, std::string& ip1, std::string& ip2, std::stri
     return is_octet(ip1) && is_octet(ip2) && is_octet(ip3) && is_octet(ip4);
 }
 
-std::string address_text(const std::array<std::string, 4>& fields) {
-    return fields[0] + "." + fields[1] + "." + fields[2] + "." + fields[3];
+std::string device_address(const std::array<std::string, 4>& fields)
+{
+    std::string address;
+    for (const std::string& field : fields) {
+        const std::int32_t value = Text_To_Int(field, -1);
+        if (value < 0 || value > 255)
+            return {};
+        if (!address.empty())
+            address += '.';
+        address += std::to_string(value);
+    }
+    return address;
 }
 
 } // namespace trellan

@@ -18,8 +18,12 @@ namespace trellan {
 bool Valid_IP(std::string_view ip, std::string& ip1, std::string& ip2, std::string& ip3,
               std::string& ip4);
 
-// The four field texts joined with "." exactly as typed: not trimmed, not
-// checked. The ping check, Next and the updater's command line all use it.
-std::string address_text(const std::array<std::string, 4>& fields);
+// The device's address from the four octet fields: each read with
+// Text_To_Int (so "010" is 10, never octal 8, and "$FF" is 255) and written
+// back in plain dotted decimal. Empty when a field is not a number from 0 to
+// 255. The ping check, Next (Last_IP) and the updater's command line all use
+// this one address, so the device checked is the device updated; it is
+// always numeric, so nothing is ever looked up by name.
+std::string device_address(const std::array<std::string, 4>& fields);
 
 } // namespace trellan

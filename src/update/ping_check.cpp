@@ -10,14 +10,15 @@ enum class PingState { none, data, no_data };
 } // namespace
 
 PingOutcome ping_check(EchoClient& echo, Clock& clock, EventPump& events,
-                       const std::string& address_text) {
+                       const std::string& address)
+{
     const std::uint32_t t0 = clock.tick_ms();
     // Not reset between attempts: it always holds the latest answer.
     PingState state = PingState::none;
     int count = 0;
     for (;;) {
         const std::uint32_t t1 = clock.tick_ms();
-        const EchoReply reply = echo.echo(address_text, address_text, ping_answer_timeout_ms);
+        const EchoReply reply = echo.echo(address, address, ping_answer_timeout_ms);
         if (reply.kind == EchoReply::Kind::error)
             return PingOutcome::error;
         // A time-out counts as an answer without data.
@@ -28,6 +29,8 @@ PingOutcome ping_check(EchoClient& echo, Clock& clock, EventPump& events,
         do {
             clock.sleep_ms(ping_event_interval_ms);
             events.process_events();
+            if (events.abandoned())
+                return PingOutcome::abandoned;
         } while (state == PingState::none &&
                  static_cast<std::uint32_t>(clock.tick_ms() - t1) <= ping_answer_timeout_ms);
         if (state == PingState::data && ++count >= 2)

@@ -16,18 +16,23 @@ class EventPump {
 public:
     virtual ~EventPump() = default;
     virtual void process_events() = 0;
+    // True once the window that asked for the check has been closed (from an
+    // event handled by process_events); the check then ends at once.
+    virtual bool abandoned() const { return false; }
 };
 
-enum class PingOutcome { found, not_found, error };
+enum class PingOutcome { found, not_found, error, abandoned };
 
-// One echo per attempt, the address text as its data, 400 ms per answer.
-// Stops after the second attempt that ended with an answer carrying data, or
-// with the first attempt that finishes more than 10 s after the start. The
-// LAST attempt decides: found only if it brought data back, so a device that
-// answered early and then went quiet is not found. An error of the echo
-// client (unresolvable address, no socket) ends the check with `error`.
+// One echo per attempt to `address` (numeric dotted IPv4), the address as its
+// data, 400 ms per answer. Stops after the second attempt that ended with an
+// answer carrying data, or with the first attempt that finishes more than
+// 10 s after the start. The LAST attempt decides: found only if it brought
+// data back, so a device that answered early and then went quiet is not
+// found. An error of the echo client (no socket) ends the check with
+// `error`; a window closed while the check waits ends it with `abandoned`
+// before the next request goes out.
 PingOutcome ping_check(EchoClient& echo, Clock& clock, EventPump& events,
-                       const std::string& address_text);
+                       const std::string& address);
 
 // The time limits of the check, in milliseconds.
 inline constexpr std::uint32_t ping_answer_timeout_ms = 400;

@@ -11,11 +11,11 @@ std::string updater_program_path(const std::string& dir_app)
     return join_path(dir_app, "TCP_48213_Update.exe");
 }
 
-std::string updater_parameter_text(const std::string& address_text, bool firmware, bool read_firm,
+std::string updater_parameter_text(const std::string& address, bool firmware, bool read_firm,
                                    bool conf, bool read_conf, const std::string& dir_master,
                                    const std::string& proj_dir)
 {
-    std::string text = address_text;
+    std::string text = address;
     text += " 2007 ";
     text += firmware ? "FW " : "NO ";
     text += read_firm ? "FR " : "NO ";

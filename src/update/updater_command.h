@@ -8,14 +8,14 @@ namespace trellan {
 // The updater program beside this one.
 std::string updater_program_path(const std::string& dir_app);
 
-// The updater's parameter text: the address text, " 2007 ", one option word
+// The updater's parameter text: the device address, " 2007 ", one option word
 // per check box ("FW ", "FR ", "PW ", "PR ", or "NO " when unchecked), then the
 // firmware file in MASTER and the configuration image, each between double
 // quotes, with one blank between them and nothing after the last quote. A
 // double quote inside a path, and backslashes right before one, are escaped
 // as quote_command_argument does, so split_command_line gives the paths back
 // whole.
-std::string updater_parameter_text(const std::string& address_text, bool firmware, bool read_firm,
+std::string updater_parameter_text(const std::string& address, bool firmware, bool read_firm,
                                    bool conf, bool read_conf, const std::string& dir_master,
                                    const std::string& proj_dir);
 

@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QPalette>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QWidget>
 
@@ -38,6 +39,11 @@ void set_fixed_client_size(QWidget* form, int width, int height)
     form->setFixedSize(width, height);
 }
 
+bool is_opening(const QShowEvent& event)
+{
+    return !event.spontaneous();
+}
+
 void center_on_screen(QWidget* form)
 {
     QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
@@ -52,6 +58,7 @@ QLabel* make_label(QWidget* parent, const char* name, int left, int top, bool gr
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
     label->move(left, top);
     QFont f = parent->font();
     if (pixel_size > 0)

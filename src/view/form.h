@@ -9,6 +9,7 @@
 class QWidget;
 class QLabel;
 class QFrame;
+class QShowEvent;
 
 namespace trellan {
 
@@ -31,6 +32,13 @@ void apply_form_style(QWidget* form);
 // Gives the window a client area of exactly `width` × `height` that the user
 // cannot resize.
 void set_fixed_client_size(QWidget* form, int width, int height);
+
+// Whether a show event is an opening of the window by the program, the only
+// kind that runs a window's opening step. The desktop also sends show events
+// of its own (spontaneous ones): when a minimised window is restored, or its
+// virtual desktop comes back into view; those must leave the window as the
+// user left it.
+bool is_opening(const QShowEvent& event);
 
 // Centres the window on the screen it will appear on.
 void center_on_screen(QWidget* form);

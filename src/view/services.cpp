@@ -15,12 +15,15 @@ public:
     void error(QWidget* parent, const std::string& text) override
     {
         QMessageBox box(QMessageBox::Critical, QString(), qs(text), QMessageBox::Ok, parent);
+        // Paths and error texts are shown as they are, never as markup.
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     }
     bool confirm(QWidget* parent, const std::string& text) override
     {
         QMessageBox box(QMessageBox::Question, QString(), qs(text),
                         QMessageBox::Yes | QMessageBox::No, parent);
+        box.setTextFormat(Qt::PlainText);
         return box.exec() == QMessageBox::Yes;
     }
 };

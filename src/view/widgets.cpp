@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextDocument>
 
 #include "view/form.h"
 
@@ -74,6 +75,9 @@ QPushButton* make_push_button(QWidget* parent, const char* name, int left, int t
 
 void set_caption(QLabel* label, const std::string& text)
 {
+    // Names, paths and translations are shown as typed: a "<b>" in them is
+    // text, and an "<img>" must not make the label read a file.
+    label->setTextFormat(Qt::PlainText);
     label->setText(qs(text));
     label->adjustSize();
 }
@@ -84,14 +88,23 @@ void set_caption(QAbstractButton* button, const std::string& text)
     button->setAccessibleName(qs(text));
 }
 
+QString plain_tool_tip(const std::string& text)
+{
+    // A tool-tip is drawn as rich text whenever it looks like markup; such a
+    // text is handed over escaped, so it is shown exactly as written.
+    const QString tip = qs(text);
+    return Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpaceNoWrap) : tip;
+}
+
 void set_hint(QWidget* widget, const std::string& text)
 {
-    widget->setToolTip(qs(text));
+    widget->setToolTip(plain_tool_tip(text));
     widget->setAccessibleName(qs(text));
 }
 
 ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent)
 {
+    setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
 }
@@ -122,6 +135,7 @@ LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent)
 
 void LinkLabel::set_html(const std::string& html)
 {
+    setTextFormat(Qt::RichText);
     setText(qs(html));
     adjustSize();
 }

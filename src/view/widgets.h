@@ -32,12 +32,15 @@ QPushButton* make_icon_button(QWidget* parent, const char* name, int left, int t
 QPushButton* make_push_button(QWidget* parent, const char* name, int left, int top, int width,
                               int height);
 
-// Sets a label's text and sizes the label to it, as an auto-sized label does.
+// Sets a label's text, as plain text, and sizes the label to it, as an
+// auto-sized label does.
 void set_caption(QLabel* label, const std::string& text);
 // Sets a button's caption and its accessible name.
 void set_caption(QAbstractButton* button, const std::string& text);
-// Sets the hint (tool-tip) of a control; for picture-only buttons it is also
-// the name that screen readers announce.
+// A tool-tip that shows `text` literally, even when it looks like markup.
+QString plain_tool_tip(const std::string& text);
+// Sets the hint (tool-tip) of a control, shown as plain text; for
+// picture-only buttons it is also the name that screen readers announce.
 void set_hint(QWidget* widget, const std::string& text);
 
 // A label that reacts to a click, with a hand cursor.
@@ -55,7 +58,8 @@ protected:
 };
 
 // A label that shows an HTML anchor; a click reports the link target instead
-// of opening it, so the window decides.
+// of opening it, so the window decides. Whoever builds the anchor escapes its
+// caption.
 class LinkLabel : public QLabel {
     Q_OBJECT
 public:

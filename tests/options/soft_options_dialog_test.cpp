@@ -511,6 +511,42 @@ TEST_F(SoftOptionsTest, SecondClickWhileACheckIsOut_startsNoSecondRequest)
     dialog().reject();
 }
 
+// A tick and a click that come while the other's request is out: the one
+// request answers both the dialog and the main window's link.
+TEST_F(SoftOptionsTest, TickAndClickDuringTheOthersRequest_bothGetItsAnswer)
+{
+    for (bool tick_first : {true, false}) {
+        SCOPED_TRACE(tick_first ? "click during a timer check" : "tick during a manual check");
+        settings("English", true, true);
+        server.set_reply(ScriptedReply::trickle("HTTP/1.0 200 OK\r\n\r\nVER. 1.003",
+                                                std::chrono::milliseconds(20)));
+        const std::size_t before = server.requests().size();
+        start();
+        QTimer* timer = main_window().Timer_Update();
+        auto* main_link = find_in_main<QLabel>("LL_Update");
+        dialog().show();
+        find<QTabWidget>("PC_Options")->setCurrentIndex(1);
+        auto* link = find<QLabel>("LL_Check_Update");
+        auto tick = [&] {
+            timer->start(1);
+            QTRY_COMPARE_WITH_TIMEOUT(timer->interval(), 7200000, 5000);
+        };
+        if (tick_first) {
+            tick();
+            click("Btn_Check_Update");
+        } else {
+            click("Btn_Check_Update");
+            tick();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!link->isHidden() && !main_link->isHidden(), 10000);
+        EXPECT_EQ(ss(link->text()),
+                  link_text("New Version Available. Click Here for more Details"));
+        EXPECT_EQ(server.requests().size() - before, 1u);
+        dialog().reject();
+        program.reset();
+    }
+}
+
 TEST_F(SoftOptionsTest, TimerTickWithANewerVersionShowsTheMainWindowLink)
 {
     settings("English", true, true);

@@ -88,22 +88,25 @@ TEST(VersionCheck, LinkTextPointsAtDownloadPage)
 // An answer slow enough that a second start is sure to find the first running.
 ScriptedReply slow_newer_answer() { return ScriptedReply::trickle("HTTP/1.0 200 OK\r\n\r\nVER. 1.003", 20ms); }
 
-TEST(VersionCheckWorker, RefusesSecondStartWhileRunning_thenReportsAndIsReusable)
+TEST(VersionCheckWorker, SecondStartWhileRunning_joinsIt_bothReported_thenReusable)
 {
     HttpTestServer server(slow_newer_answer());
     const auto http = make_curl_http_client(short_timeouts());
     VersionCheckWorker worker(*http, server.url(endpoint_path));
 
     std::promise<bool> first;
-    std::atomic<int> second_calls = 0;
+    std::promise<bool> second;
     ASSERT_TRUE(worker.start([&](bool newer) { first.set_value(newer); }));
     EXPECT_TRUE(worker.busy());
-    EXPECT_FALSE(worker.start([&](bool) { ++second_calls; }));
+    EXPECT_FALSE(worker.start([&](bool newer) { second.set_value(newer); })) << "no second request";
 
     auto done = first.get_future();
+    auto second_done = second.get_future();
     ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(second_done.wait_for(10s), std::future_status::ready)
+        << "the one who asked second got no answer";
     EXPECT_TRUE(done.get());
-    EXPECT_EQ(second_calls, 0);
+    EXPECT_TRUE(second_done.get());
     EXPECT_EQ(server.requests().size(), 1u);
 
     // Idle again once the result is out: the next check goes through.

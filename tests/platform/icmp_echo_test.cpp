@@ -139,16 +139,23 @@ TEST(IcmpEcho, loopbackAnswersWithOurData) {
     EXPECT_EQ(describe(r), "reply with 9 bytes");
 }
 
-TEST(IcmpEcho, unresolvableHost_isAnErrorWithReason) {
-    // In a namespace of our own the name server is out of reach, so the
-    // lookups cannot leak onto the network.
+TEST(IcmpEcho, anythingButANumericAddress_isAnErrorAtOnceWithoutALookup)
+{
+    // In a namespace of our own the name server is out of reach, so a lookup
+    // made by mistake cannot leak onto the network. "localhost" would be
+    // found in the hosts file and answered by loopback.
     run_in_network_namespace([] {
         std::string failures;
         auto client = make_icmp_echo_client(IcmpSocketKind::raw);
-        for (const char* host : {"nonexistent.invalid", "a.b.c.d", "", "1.2.3.$FF"}) {
+        for (const char* host : {"localhost", "127.0.0.O", "nonexistent.invalid", "a.b.c.d", "",
+                                 "1.2.3.$FF", "0x7f.0.0.1", "127.1"}) {
+            const auto t0 = std::chrono::steady_clock::now();
             const EchoReply r = client->echo(host, host, 300);
+            const auto took = std::chrono::steady_clock::now() - t0;
             if (r.kind != EchoReply::Kind::error || r.error.empty())
                 failures += std::string(host) + ": " + describe(r) + "\n";
+            if (took > std::chrono::milliseconds(50))
+                failures += std::string(host) + ": took too long for a refusal\n";
         }
         return failures;
     });

@@ -226,8 +226,27 @@ TEST_F(LaunchTest, timeOut_returnsAfterTheLimitLeavesChildRunningAndReapsItLater
     const pid_t pid = pid_written_by_child();
     ASSERT_GT(pid, 0);
     EXPECT_EQ(process_state(pid).find("zombie"), std::string::npos) << process_state(pid);
+    EXPECT_TRUE(last_started_program_running()) << "still running after the time-out";
     ASSERT_EQ(::kill(pid, SIGKILL), 0) << "the child should still be running";
     EXPECT_TRUE(gone_within(pid, milliseconds(1000))) << "left behind: " << process_state(pid);
+    bool seen_ended = false;
+    for (int i = 0; i < 100 && !seen_ended; ++i) {
+        seen_ended = !last_started_program_running();
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    EXPECT_TRUE(seen_ended) << "the end of a program that outlived its wait is noticed";
+}
+
+TEST_F(LaunchTest, lastStartedProgram_isRunningOnlyUntilItEnds)
+{
+    const fs::path quick = script("quick", "exit 0");
+    const fs::path broken = script("broken", "exit 0", fs::perms::owner_read);
+    EXPECT_EQ(start_program_and_wait(quick.string(), "", system_clock(), 300),
+              LaunchOutcome::exited);
+    EXPECT_FALSE(last_started_program_running()) << "ended within its wait";
+    EXPECT_EQ(start_program_and_wait(broken.string(), "", system_clock(), 300),
+              LaunchOutcome::failed_to_start);
+    EXPECT_FALSE(last_started_program_running()) << "never started";
 }
 
 TEST_F(LaunchTest, tickWrapDuringTheWait_doesNotEndItEarly)

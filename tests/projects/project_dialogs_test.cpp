@@ -410,6 +410,26 @@ TEST_F(ProjectDialogs, btnOpen_okOpensTheChosenOne_cancelChangesNothing)
     }
 }
 
+TEST_F(ProjectDialogs, btnOpen_choiceFromAnEarlierShowingWhoseFolderIsGone_opensNothing)
+{
+    fs::create_directories(projects() / "Plant A" / "bin");
+    start();
+    run_modal("Btn_Open", open_dialog(), [&] {
+        ASSERT_EQ(open_dialog().Name_Conf, "Plant A");
+        QTest::mouseClick(child<QPushButton>(open_dialog(), "Btn_Cancel"), Qt::LeftButton);
+    });
+    fs::remove_all(projects() / "Plant A");
+
+    run_modal("Btn_Open", open_dialog(), [&] {
+        EXPECT_EQ(list()->count(), 0);
+        QTest::mouseClick(child<QPushButton>(open_dialog(), "Btn_OK"), Qt::LeftButton);
+    });
+    EXPECT_FALSE(ctx().project_open());
+    EXPECT_EQ(ctx().Proj_Name, "");
+    EXPECT_EQ(main_text("L_Name_Conf"), str(9));
+    EXPECT_EQ(main_text("L_Name_Conf_L2"), str(10));
+}
+
 TEST_F(ProjectDialogs, btnOpen_emptyProjectsConfirmedAtFirstShowing_leavesNoneOpen)
 {
     // Plant A is reopened at start and then removed outside the program.

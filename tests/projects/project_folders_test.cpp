@@ -63,12 +63,19 @@ TEST_F(NewProject, failures_inTheirOrder_leaveTheContextAlone)
         {"folderMadeOutsideTheProgram_exists",
          [](const Projects& p) { fs::create_directory(p.projects() / "Plant B"); }, "Plant B",
          NewProjectError::exists},
-        {"plainFileOfThatName_exists",
+        {"linkToAFolder_exists",
+         [](const Projects& p) {
+             fs::create_directory(p.projects() / "Plant B");
+             fs::create_directory_symlink("Plant B", p.projects() / "Plant L");
+         },
+         "Plant L", NewProjectError::exists},
+        // Not folders: the name is not taken, but no folder can be made there.
+        {"plainFileOfThatName_cannotCreate",
          [](const Projects& p) { test::write_file(p.projects() / "notes", "x"); }, "notes",
-         NewProjectError::exists},
-        {"danglingLinkOfThatName_exists",
+         NewProjectError::cannot_create},
+        {"danglingLinkOfThatName_cannotCreate",
          [](const Projects& p) { fs::create_symlink("nowhere", p.projects() / "link"); }, "link",
-         NewProjectError::exists},
+         NewProjectError::cannot_create},
         {"missingProjectsFolder_isNotCreated_cannotCreate",
          [](const Projects& p) { fs::remove(p.projects()); }, "Plant C",
          NewProjectError::cannot_create},
@@ -201,17 +208,18 @@ TEST_F(Projects, listing_ofFolderThatCannotBeRead_isEmpty)
 }
 #endif
 
-TEST(SearchOpenConf, onlyLettersAtoZ_ignoreCase)
+TEST(SearchOpenConf, exactNameFirst_thenOnlyLettersAtoZ_ignoreCase)
 {
     const Names sl{"Alpha", "plant a", "Plant A", "Ärger", "[x]"};
     const struct {
         const char* snc;
         int want;
     } cases[] = {
-        {"PLANT A", 1},                               // first of the entries that match wins
-        {"Plant A", 1}, {"alpha", 0},  {"ärger", -1}, // only a to z fold
-        {"Ärger", 3},   {"{X}", -1}, // '[' and '{' differ by the case bit but are no letters
-        {"[X]", 4},     {"Plant", -1}, {"Plant A ", -1}, {"", -1},
+        {"PLANT A", 1},                 // first of the entries that match wins
+        {"Plant A", 2}, {"plant a", 1}, // the exact spelling wins wherever it is
+        {"alpha", 0},   {"ärger", -1},  // only a to z fold
+        {"Ärger", 3},   {"{X}", -1},    // '[' and '{' differ by the case bit but are no letters
+        {"[X]", 4},     {"Plant", -1},  {"Plant A ", -1}, {"", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Search_Open_Conf(sl, c.snc), c.want) << c.snc;
@@ -228,6 +236,7 @@ TEST_F(Projects, preselection_openProjectElseFirstElseNone)
     } cases[] = {
         {"openProject_isSelected", {"Alpha", "Plant A"}, "Plant A", 1},
         {"caseOfFolderDiffersFromName_stillSelected", {"Alpha", "Plant A"}, "PLANT A", 1},
+        {"otherSpellingListedFirst_openOneSelected", {"Plant A", "plant a"}, "plant a", 1},
         {"noneOpen_selectsFirst", {"Alpha", "Plant A"}, "", 0},
         {"openProjectNotListed_selectsFirst", {"Alpha", "Beta"}, "Plant A", 0},
         {"emptyList_selectsNothing", {}, "Plant A", -1},

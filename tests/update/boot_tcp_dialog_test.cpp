@@ -4,22 +4,33 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <QtTest/qtestspontaneevent.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/main_window.h"
 #include "app/program.h"
 #include "comm/pargen_file.h"
 #include "image/bin_image.h"
 #include "platform/icmp_echo.h"
+#include "platform/process.h"
 #include "support/fake_services.h"
+#include "support/loopback.h"
 #include "support/temp_dir.h"
 #include "update/boot_tcp_dialog.h"
 #include "view/form.h"
@@ -393,6 +404,155 @@ TEST_F(BootTcpTest, ExecuteRunsTheUpdaterWithTheAddressOptionsAndFiles)
     EXPECT_FALSE(find<QCheckBox>("CB_Read_Conf")->isChecked());
 }
 
+// Services with an echo that always finds the device, on the real clock.
+struct FindingServices {
+    explicit FindingServices(test::FakeServices& fake, std::uint32_t launch_timeout_ms = 10000)
+        : services{fake.boxes, fake.urls, system_clock(), echo, fake.http, launch_timeout_ms}
+    {
+        echo.reply.kind = EchoReply::Kind::reply;
+        echo.reply.data_bytes = 9;
+    }
+    ScriptedEcho echo;
+    Services services;
+};
+
+TEST_F(BootTcpTest, AnEditOfTheAddressAfterOrDuringACheckUndoesIt)
+{
+    FindingServices with(fake);
+    start(with.services).context().Last_IP = "127.0.0.1";
+    dialog->show();
+
+    click("Btn_Ping");
+    ASSERT_EQ(text("LPing"), "Device Found!");
+    find<QLineEdit>("E_IP4")->setText("2");
+    EXPECT_EQ(text("LPing"), "") << "the result no longer describes the fields";
+    EXPECT_FALSE(dialog->esegui_ping());
+    click("Btn_Next");
+    EXPECT_EQ(fake.boxes.errors(), std::vector<std::string>{"Device not found in network"});
+    EXPECT_FALSE(on_page_2());
+
+    // Typed while the check waits for answers: its result is dropped.
+    const int asked_before = with.echo.requests;
+    with.echo.during_check = [&] {
+        if (with.echo.requests == asked_before + 1)
+            QTest::keyClicks(find<QLineEdit>("E_IP3"), "1");
+    };
+    click("Btn_Ping");
+    EXPECT_EQ(with.echo.hosts.back(), "127.0.0.2");
+    EXPECT_EQ(field("E_IP3"), "01");
+    EXPECT_EQ(text("LPing"), "");
+    click("Btn_Next");
+    EXPECT_FALSE(on_page_2());
+    EXPECT_EQ(program->context().Last_IP, "127.0.0.1") << "nothing stored";
+}
+
+// The address checked, remembered and updated is the one the four numbers
+// give, in dotted decimal; a field that is no number fails without a request.
+TEST_F(BootTcpTest, TheAddressIsTheFourConvertedOctets)
+{
+    configuration();
+    const fs::path updater = dir / "TCP_48213_Update.exe";
+    const fs::path args_file = dir / "updater-args.txt";
+    test::write_file(updater,
+                     "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"" + args_file.string() + "\"\n");
+    ::chmod(updater.c_str(), 0755);
+
+    struct Case {
+        const char* fault;
+        std::array<std::string, 4> fields;
+        const char* address; // empty: refused before any request
+    };
+    const Case cases[] = {
+        {"leadingZerosReadAsOctal", {"192", "168", "001", "010"}, "192.168.1.10"},
+        {"hexadecimalPassedAsTyped", {"$7F", "0", "0x0", "01"}, "127.0.0.1"},
+        {"blankBeforeANumberPassedOn", {" 10", "0", "0", "1"}, "10.0.0.1"},
+        {"letterSentToTheResolver", {"127", "0", "0", "O"}, ""},
+        {"nameSentToTheResolver", {"localhost", "0", "0", "1"}, ""},
+        {"emptyFieldPassedOn", {"127", "", "0", "1"}, ""},
+        {"octetAbove255PassedOn", {"127", "0", "0", "300"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        FindingServices with(fake);
+        fake.boxes.shown.clear();
+        start(with.services).context().Last_IP = "";
+        dialog->show();
+        set_fields(c.fields);
+        click("Btn_Ping");
+        if (*c.address == '\0') {
+            EXPECT_EQ(with.echo.requests, 0) << "nothing may be sent or looked up";
+            EXPECT_EQ(text("LPing"), "Error!!! Check the Ip Address");
+            EXPECT_FALSE(dialog->esegui_ping());
+        } else {
+            ASSERT_FALSE(with.echo.hosts.empty());
+            EXPECT_EQ(with.echo.hosts.front(), c.address);
+            click("Btn_Next");
+            ASSERT_TRUE(on_page_2());
+            EXPECT_EQ(program->context().Last_IP, c.address);
+            fs::remove(args_file);
+            click("Btn_Update");
+            EXPECT_EQ(test::read_file(args_file), std::string(c.address) + "\n");
+        }
+        dialog->reject();
+        program.reset();
+    }
+}
+
+// While an updater runs, the program repaints and shows it is busy but takes
+// no input, and never starts a second updater beside the first.
+TEST_F(BootTcpTest, OneUpdaterAtATime_inputDuringTheWaitIsDropped)
+{
+    configuration();
+    const fs::path updater = dir / "TCP_48213_Update.exe";
+    const fs::path starts = dir / "starts";
+    const fs::path slow = dir / "slow";
+    // Runs past the wait's time-out while `slow` exists.
+    test::write_file(updater, "#!/bin/sh\necho started >> \"" + starts.string() + "\"\nif [ -e \"" +
+                                  slow.string() + "\" ]; then sleep 2; fi\nexit 0\n");
+    ::chmod(updater.c_str(), 0755);
+    test::write_file(slow, "");
+    auto started = [&] { return test::read_file(starts).size() / 8; };
+
+    FindingServices with(fake, 500);
+    start(with.services).context().Last_IP = "127.0.0.1";
+    dialog->show();
+    click("Btn_Ping");
+    click("Btn_Next");
+    ASSERT_TRUE(on_page_2());
+
+    bool returned = false;
+    bool timer_during_wait = false;
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    QTimer::singleShot(100, dialog, [&] {
+        timer_during_wait = !returned;
+        if (const QCursor* c = QApplication::overrideCursor())
+            cursor = c->shape();
+        // A second click on Execute, and the close box.
+        click("Btn_Update");
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        QApplication::instance()->notify(dialog, &close);
+    });
+    click("Btn_Update");
+    returned = true;
+    QTest::qWait(200); // anything left queued would act now
+    EXPECT_TRUE(timer_during_wait) << "the window handled no events during the wait";
+    EXPECT_EQ(cursor, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor goes with the wait";
+    EXPECT_EQ(started(), 1u) << "the click during the wait started another updater";
+    EXPECT_TRUE(dialog->isVisible()) << "the close box during the wait acted afterwards";
+
+    // The wait has given up, but the first updater is still writing.
+    click("Btn_Update");
+    EXPECT_EQ(started(), 1u) << "a second updater beside the first";
+
+    fs::remove(slow);
+    for (int i = 0; i < 400 && last_started_program_running(); ++i)
+        QTest::qWait(10);
+    click("Btn_Update");
+    EXPECT_EQ(started(), 2u) << "once the first has ended, Execute runs again";
+}
+
 // The Update Device step of the main window, from its button.
 class UpdateDeviceTest : public BootTcpTest {
 protected:
@@ -411,6 +571,13 @@ protected:
         QTest::mouseClick(program->main_window().findChild<QPushButton*>("Btn_CreateBin"),
                           Qt::LeftButton);
         dialog->removeEventFilter(&dialog_shown);
+    }
+
+    // Presses Update Device and returns when its handler does.
+    void press_update_device_raw()
+    {
+        QTest::mouseClick(program->main_window().findChild<QPushButton*>("Btn_CreateBin"),
+                          Qt::LeftButton);
     }
 
     ShowCounter dialog_shown;
@@ -508,6 +675,101 @@ TEST_F(UpdateDeviceTest, WriteThatFailsPartWayKeepsTheOldImageAndOpensNoDialog)
     for (const auto& e : fs::directory_iterator(dir / "PROJECTS" / "Plant" / "bin"))
         left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"bank.bin"}) << "no temporary file stays behind";
+}
+
+// Moves this thread into a network namespace of its own, with loopback up
+// and echo requests left unanswered, and back out at the end. Only the
+// calling thread moves, so nothing else of the test program is affected.
+class SilentLoopback {
+public:
+    SilentLoopback()
+    {
+        original_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        if (original_ < 0) {
+            why_ = std::string("cannot keep the present namespace: ") + std::strerror(errno);
+            return;
+        }
+        if (::unshare(CLONE_NEWNET) != 0) {
+            why_ = std::string("cannot create a network namespace: ") + std::strerror(errno);
+            return;
+        }
+        entered_ = true;
+        if (!test::bring_loopback_up()) {
+            why_ = std::string("cannot bring lo up: ") + std::strerror(errno);
+            return;
+        }
+        const int fd = ::open("/proc/sys/net/ipv4/icmp_echo_ignore_all", O_WRONLY | O_CLOEXEC);
+        if (fd < 0 || ::write(fd, "1", 1) != 1)
+            why_ = std::string("cannot switch echo replies off: ") + std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~SilentLoopback()
+    {
+        if (entered_)
+            ::setns(original_, CLONE_NEWNET);
+        if (original_ >= 0)
+            ::close(original_);
+    }
+    SilentLoopback(const SilentLoopback&) = delete;
+    SilentLoopback& operator=(const SilentLoopback&) = delete;
+
+    // Empty when the namespace is ready.
+    const std::string& why_not() const { return why_; }
+
+private:
+    int original_ = -1;
+    bool entered_ = false;
+    std::string why_;
+};
+
+// Cancel or the close box while a check waits on a device that never
+// answers: the check ends with the dialog, so Update Device can open it again
+// at once.
+TEST_F(UpdateDeviceTest, ClosingTheDialogEndsARunningCheckAtOnce)
+{
+    const SilentLoopback silent;
+    if (!silent.why_not().empty())
+        GTEST_SKIP() << silent.why_not();
+    std::string why;
+    ASSERT_FALSE(loopback_ping_available(why)) << "loopback still answers";
+    if (why.find("socket") != std::string::npos)
+        GTEST_SKIP() << "no ICMP socket here: " << why;
+
+    configuration();
+    start().context().Last_IP = "127.0.0.1";
+    using clock = std::chrono::steady_clock;
+    for (bool close_box : {false, true}) {
+        SCOPED_TRACE(close_box ? "close box" : "Cancel");
+        clock::time_point closed_at{};
+        bool check_started = false;
+        bool reopened = false;
+        QTimer::singleShot(0, dialog, [&] {
+            QTimer::singleShot(300, dialog, [&] {
+                closed_at = clock::now();
+                if (close_box)
+                    dialog->close();
+                else
+                    click("Btn_Cancel");
+            });
+            check_started = true;
+            click("Btn_Ping");
+        });
+        press_update_device_raw();
+        const auto took = clock::now() - closed_at;
+        ASSERT_TRUE(check_started);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_LT(took, std::chrono::milliseconds(1500)) << "the check went on after the close";
+
+        // Update Device right after: the dialog opens as usual.
+        QTimer::singleShot(0, dialog, [&] {
+            reopened = dialog->isVisible();
+            dialog->reject();
+        });
+        press_update_device_raw();
+        EXPECT_TRUE(reopened);
+        EXPECT_EQ(text("LPing"), "") << "no result of the abandoned check";
+    }
 }
 
 } // namespace

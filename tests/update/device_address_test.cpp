@@ -51,9 +51,28 @@ INSTANTIATE_TEST_SUITE_P(Table, ValidIpTest, testing::ValuesIn(valid_ip_cases),
                              return std::string(row.param.name);
                          });
 
-TEST(AddressText, fieldsJoinedUntrimmedAndUnchecked) {
-    EXPECT_EQ(address_text({"192", "168", "2", "205"}), "192.168.2.205");
-    EXPECT_EQ(address_text({" 10", "x", "", "1 "}), " 10.x..1 ");
+TEST(DeviceAddress, octetsAreConvertedAndWrittenInDottedDecimal)
+{
+    const struct {
+        const char* fault;
+        std::array<std::string, 4> fields;
+        const char* want; // empty: the check fails at once
+    } cases[] = {
+        {"plainAddressChanged", {"192", "168", "2", "205"}, "192.168.2.205"},
+        {"leadingZerosReadAsOctal", {"192", "168", "001", "010"}, "192.168.1.10"},
+        {"zeroAloneDropped", {"0", "00", "000", "0"}, "0.0.0.0"},
+        {"hexadecimalPassedAsTyped", {"$7F", "0x0", "x0", "0X01"}, "127.0.0.1"},
+        {"leadingBlanksPassedToTheResolver", {" 10", "  0", "0", "1"}, "10.0.0.1"},
+        {"letterSentToTheResolver", {"127", "0", "0", "O"}, ""},
+        {"hostNameSentToTheResolver", {"localhost", "0", "0", "1"}, ""},
+        {"trailingBlankAccepted", {"127", "0", "0", "1 "}, ""},
+        {"emptyFieldAccepted", {"127", "0", "", "1"}, ""},
+        {"octetAbove255Accepted", {"127", "0", "0", "256"}, ""},
+        {"negativeOctetAccepted", {"127", "0", "0", "-1"}, ""},
+        {"dotInTheLastFieldAccepted", {"127", "0", "0", "1.5"}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(device_address(c.fields), c.want) << c.fault;
 }
 
 } // namespace

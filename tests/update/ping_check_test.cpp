@@ -138,5 +138,29 @@ INSTANTIATE_TEST_SUITE_P(Table, PingCheckTest, testing::ValuesIn(ping_cases),
                              return std::string(row.param.name);
                          });
 
+// The window closes while the check waits on a silent device.
+class ClosingPump final : public EventPump {
+public:
+    explicit ClosingPump(int close_at_call) : close_at_(close_at_call) {}
+    void process_events() override { ++calls; }
+    bool abandoned() const override { return calls >= close_at_; }
+    int calls = 0;
+
+private:
+    int close_at_;
+};
+
+TEST(PingCheckAbandoned, closedWindowEndsTheCheckBeforeTheNextRequest)
+{
+    for (int close_at : {1, 3}) {
+        FakeClock clock(1000);
+        ScriptedEcho echo(clock, [](int) { return silent; });
+        ClosingPump pump(close_at);
+        EXPECT_EQ(ping_check(echo, clock, pump, "10.1.2.3"), PingOutcome::abandoned);
+        EXPECT_EQ(echo.attempts(), close_at) << "no request after the window closed";
+        EXPECT_LE(clock.tick_ms() - 1000, static_cast<std::uint32_t>(close_at) * 410u);
+    }
+}
+
 } // namespace
 } // namespace trellan
