@@ -20,6 +20,9 @@ if(TRELLAN_WINDOWS_DEPS)
     endforeach()
     # Qt's tools (moc, rcc, uic) run on the build machine: Debian's own.
     set(QT_HOST_PATH /usr CACHE PATH "Qt for the build machine")
+    execute_process(COMMAND gcc -print-multiarch OUTPUT_VARIABLE multiarch
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${multiarch}/cmake CACHE PATH "Qt's CMake files for the build machine")
 endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

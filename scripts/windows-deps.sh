@@ -86,7 +86,8 @@ build_qtbase() {
         -no-feature-network -no-feature-sql -no-feature-printsupport \
         -no-feature-concurrent -no-feature-xml -no-feature-tabletevent \
         -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-freetype -qt-harfbuzz \
-        -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF
+        -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF \
+        -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(gcc -print-multiarch)/cmake"
     cmake --build . --parallel "$jobs"
     cmake --install .
 }

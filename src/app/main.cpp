@@ -2,6 +2,7 @@
 // the event loop until the main window closes.
 #include <QApplication>
 #include <QMessageBox>
+#include <QSessionManager>
 #include <QTimer>
 
 #include "app/main_window.h"
@@ -33,6 +34,11 @@ int main(int argc, char* argv[])
             &program.main_window(), [&program] { program.main_window().close_on_request(); },
             Qt::QueuedConnection);
     });
+    // The end of the desktop session (a Windows log-off or shut-down, a
+    // session manager on Linux) asks every program to commit its data while
+    // it still may: the same close, settings written.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &program.main_window(),
+                     [&program](QSessionManager&) { program.main_window().close_on_request(); });
     program.main_window().show();
     // The dialogs follow as soon as the event loop runs, after the main
     // window has been put on screen.

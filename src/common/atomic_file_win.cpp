@@ -175,9 +175,16 @@ Result<std::string> read_file(const std::filesystem::path& path, std::size_t max
 
 bool is_regular_file(const std::filesystem::path& path)
 {
+    // Asked of the opened object, not of the name: "NUL" or "COM1" in any
+    // folder is a device whatever its attributes say. No access is asked for,
+    // so the open never waits and never needs a right.
     const DWORD attributes = attributes_of(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           !(attributes & FILE_ATTRIBUTE_DEVICE);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    const Handle file(::CreateFileW(path.c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.valid() && ::GetFileType(file.get()) == FILE_TYPE_DISK;
 }
 
 bool is_readable_file(const std::filesystem::path& path)

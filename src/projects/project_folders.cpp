@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/text.h"
+#include "platform/folder_names.h"
 #include "common/paths.h"
 
 namespace trellan {
@@ -43,7 +44,8 @@ bool is_configuration_folder(const fs::path& projects, const std::string& name)
 bool is_plain_folder_name(std::string_view name)
 {
     return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
+           system_accepts_folder_name(name);
 }
 
 NewProjectError create_new_project(AppContext& ctx, const std::string& name)

@@ -17,6 +17,8 @@ inline constexpr std::string_view bin_folder_name = "bin";
 // Whether `name` can only ever name a folder directly inside its parent: not
 // empty, no "/" or "\" (nor a NUL, which would cut the name short), and not
 // "." or "..". Anything else could create or open a folder outside PROJECTS.
+// The system must also take it as a folder name (on Windows: no reserved
+// characters or device names, no trailing blank or full stop).
 bool is_plain_folder_name(std::string_view name);
 
 // Outcome of naming a new configuration; each failure has its own message

@@ -98,7 +98,6 @@ TEST(SaveFileAtomic, KeepsThePermissionsOfTheReplacedFile)
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
-#endif
 
 // What an atomic save replaces decides the new file's mode: only a regular
 // file passes on its permission bits, and never the special ones. A link or a
@@ -182,6 +181,7 @@ TEST_P(SaveFileAtomicMode, newFileModeComesOnlyFromAReplacedRegularFile)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SaveFileAtomicMode, ::testing::ValuesIn(replaced_kinds),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+#endif
 
 TEST(ReadFile, BoundsAndKinds)
 {

@@ -1,0 +1,132 @@
+// Program start and wait on Windows with a real child: the command line the
+// updater gets, how its C runtime splits it, the program folder it finds in a
+// folder named with blanks and any characters, and the time-out.
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "common/paths.h"
+#include "support/temp_dir.h"
+
+namespace trellan {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of the stand-in in `folder`, named `name`.
+fs::path install_stand_in(const fs::path& folder, const char* name)
+{
+    fs::create_directories(folder);
+    const fs::path target = folder / name;
+    fs::copy_file(path_from_utf8(TRELLAN_STAND_IN), target, fs::copy_options::overwrite_existing);
+    return target;
+}
+
+std::vector<std::string> recorded_lines(const fs::path& program)
+{
+    std::istringstream in(test::read_file(fs::path(program.native() + L".txt")));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct ParameterCase {
+    const char* name;
+    const char* parameter;
+};
+
+void PrintTo(const ParameterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ParameterCase parameter_cases[] = {
+    {"updaterParameters",
+     "192.168.1.10 2007 FW NO PW NO \"C:\\Prog Files\\MASTER\\sim48213.sim\" "
+     "\"C:\\Prog Files\\PROJECTS\\Plant A\\bin\\bank.bin\""},
+    {"blanksAndTabs", "a b\tc"},
+    {"emptyQuotes", "a \"\" b"},
+    {"quotedAndPlainPiecesJoin", "a\"b c\"d"},
+    {"unclosedQuote", "a \"b c"},
+    {"backslashesNotBeforeAQuote", "C:\\a\\\\b \"\\\\srv\\x\""},
+    {"oddBackslashesBeforeQuote", "a\\\"b \\\\\\\"c"},
+    {"evenBackslashesBeforeQuote", "\"C:\\dir\\\\\" x"},
+    {"escapedQuoteInsideQuotes", "\"my \\\"prog\\\" dir\" y"},
+    {"shellCharacters", "a;b & c | d %PATH% ^e"},
+    {"unicode", "\"C:\\\xC3\x89t\xC3\xA9 \xE6\xB0\xB4\\bank.bin\""},
+};
+
+class WindowsCommandLine : public testing::TestWithParam<ParameterCase> {};
+
+// The program gets `"<program>" <parameter>` exactly, and its run-time splits
+// that into the arguments the Linux launch passes.
+TEST_P(WindowsCommandLine, reachesTheProgramExactly_andSplitsAsOnLinux)
+{
+    test::TempDir dir;
+    const fs::path program = install_stand_in(dir / "Prog Files", "TCP_48213_Update.exe");
+    const std::string parameter = GetParam().parameter;
+    ASSERT_EQ(start_program_and_wait(utf8_from_path(program), parameter, system_clock(), 20000),
+              LaunchOutcome::exited);
+
+    const auto lines = recorded_lines(program);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "\"" + utf8_from_path(program) + "\" " + parameter);
+    const std::vector<std::string> args(lines.begin() + 2, lines.end());
+    EXPECT_EQ(args, split_command_line(parameter));
+}
+
+INSTANTIATE_TEST_SUITE_P(Parameters, WindowsCommandLine, testing::ValuesIn(parameter_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(WindowsProcess, programFolderWithBlanksAndAnyCharacters_isFoundWhole)
+{
+    test::TempDir dir;
+    const std::string folder_name = "Pr\xC3\xB6g \xE6\xB0\xB4 \xF0\x9F\x94\xA7 (x86)";
+    const fs::path program = install_stand_in(dir.path() / path_from_utf8(folder_name), "updater.exe");
+    ASSERT_EQ(start_program_and_wait(utf8_from_path(program), "x", system_clock(), 20000),
+              LaunchOutcome::exited);
+    const auto lines = recorded_lines(program);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(path_from_utf8(lines[1]), program.parent_path());
+    EXPECT_EQ(lines[2], "x");
+}
+
+TEST(WindowsProcess, missingProgram_failsAtOnce_andIsNotRunning)
+{
+    test::TempDir dir;
+    EXPECT_EQ(start_program_and_wait(utf8_from_path(dir / "missing.exe"), "", system_clock(), 5000),
+              LaunchOutcome::failed_to_start);
+    EXPECT_FALSE(last_started_program_running());
+}
+
+TEST(WindowsProcess, timeOut_leavesTheProgramRunning_untilItEnds)
+{
+    test::TempDir dir;
+    const fs::path program = install_stand_in(dir.path(), "slow.exe");
+    ::SetEnvironmentVariableW(L"TRELLAN_STAND_IN_SLEEP_MS", L"3000");
+    const auto t0 = std::chrono::steady_clock::now();
+    const LaunchOutcome outcome =
+        start_program_and_wait(utf8_from_path(program), "", system_clock(), 300);
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    ::SetEnvironmentVariableW(L"TRELLAN_STAND_IN_SLEEP_MS", nullptr);
+
+    EXPECT_EQ(outcome, LaunchOutcome::timed_out);
+    EXPECT_LT(waited, std::chrono::milliseconds(2500));
+    EXPECT_TRUE(last_started_program_running());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (last_started_program_running() && std::chrono::steady_clock::now() < deadline)
+        ::Sleep(50);
+    EXPECT_FALSE(last_started_program_running());
+    EXPECT_FALSE(recorded_lines(program).empty());
+}
+
+} // namespace
+} // namespace trellan
