@@ -288,9 +288,9 @@ void TFBootTCP::show_ping_result(const std::string& text, const QColor& colour)
     QPalette pal = LPing->palette();
     pal.setColor(QPalette::WindowText, colour);
     LPing->setPalette(pal);
+    // The label tells screen readers of its new text itself (a name change)
+    // as long as it has no accessible name of its own: it must get none.
     set_caption(LPing, text);
-    // Read out at once: the user's focus is on a button, not on the result.
-    announce_text_change(LPing);
 }
 
 void TFBootTCP::LbButton1Click()

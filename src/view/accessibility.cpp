@@ -76,10 +76,4 @@ void name_octet_fields(const QString& caption, std::span<QLineEdit* const> field
         fields[i]->setAccessibleName(base + ' ' + QString::number(i + 1));
 }
 
-void announce_text_change(QLabel* label)
-{
-    QAccessibleEvent event(label, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
-}
-
 } // namespace trellan

@@ -1,13 +1,11 @@
 // What screen readers are told beyond what Qt gives the standard controls:
 // the main window as a window, the clickable labels as links or buttons,
-// names for fields that have no caption of their own, and changes of a
-// status text.
+// and names for fields that have no caption of their own.
 #pragma once
 
 #include <QString>
 #include <span>
 
-class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -21,10 +19,6 @@ void expose_as_frame(QWidget* window);
 // Names a row of octet fields after the caption above them: "IP ADDRESS 1"
 // to "IP ADDRESS 4". The caption's blanks are tidied.
 void name_octet_fields(const QString& caption, std::span<QLineEdit* const> fields);
-
-// Tells screen readers that the text of a status label changed, so that it
-// is read out without the user moving to it.
-void announce_text_change(QLabel* label);
 
 // Installs the accessible interfaces of the program's own controls; the
 // controls call it themselves.

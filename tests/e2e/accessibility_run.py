@@ -3,9 +3,10 @@
 accessibility bus (AT-SPI) on a private Xvfb display.
 
 Reads the tree of the main window and of the communication settings dialog
-(roles, names, label links, states), and drives the dialog with the keys a
-user would press: Enter on a focused button opens it, Escape closes it and
-the main window has the focus again.
+(roles, names, label links, states), and drives the dialogs with the keys a
+user would press: Enter on a focused button opens them, Escape closes them
+and the main window has the focus again; in the device update dialog the
+ping result is announced and the focus stays on Ping.
 
 Exit status: 0 passed, 1 failed, 77 skipped (no AT-SPI bus or bindings).
 """
@@ -55,10 +56,11 @@ import argparse  # noqa: E402
 import gi  # noqa: E402
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 sys.path.insert(0, HERE)
-from e2e_run import APP_CLASS, MAIN_TITLE, PARGEN_TITLE, WAIT, Failure, Session, check  # noqa: E402
+from e2e_run import (APP_CLASS, BOOT_TITLE, MAIN_TITLE, PARGEN_TITLE, WAIT,  # noqa: E402
+                     Failure, Session, check)
 
 
 def children(acc):
@@ -176,6 +178,38 @@ def run(s):
     s.wait_focus(main_wid)
     wait_for("the main window active again",
              lambda: states(frame).contains(Atspi.StateType.ACTIVE))
+
+    # Update Device: a check of an address that is no address fails at
+    # once; its result is announced, and the focus stays on Ping.
+    heard = []
+    listener = Atspi.EventListener.new(lambda event: heard.append(
+        (event.type, event.source.get_name() if event.source else "")))
+    listener.register("object:property-change:accessible-name")
+    update = find_one(frame, "push button", "Update Device", "main window")
+    check(update.grab_focus(), "the Update Device button takes no focus")
+    wait_for("the focus on Update Device",
+             lambda: states(update).contains(Atspi.StateType.FOCUSED))
+    s.key_to(main_wid, "Return")
+    boot_wid = s.wait_window(BOOT_TITLE, "the device update dialog")
+    boot = window(app, "dialog", BOOT_TITLE)
+    s.key_to(boot_wid, "x")
+    for _ in range(4):
+        s.key_to(boot_wid, "Tab")
+    ping = find_one(boot, "push button", "Ping", "device update")
+    wait_for("the focus on Ping", lambda: states(ping).contains(Atspi.StateType.FOCUSED))
+    s.key_to(boot_wid, "Return")
+    error = "Error!!! Check the Ip Address"
+
+    def announced():
+        GLib.MainContext.default().iteration(False)
+        return any(name == error for _, name in heard)
+    wait_for("the announcement of the ping result", announced)
+    listener.deregister("object:property-change:accessible-name")
+    check(states(ping).contains(Atspi.StateType.FOCUSED),
+          "after the check the focus left Ping")
+    s.key_to(boot_wid, "Escape")
+    s.wait_gone(boot_wid, "the device update dialog")
+    s.wait_focus(main_wid)
 
     s.app.terminate()
     s.app.wait(timeout=WAIT)
