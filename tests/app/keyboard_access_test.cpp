@@ -4,6 +4,7 @@
 // faults that long texts and large fonts bring.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include "app/about_window.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "app/windows.h"
 #include "comm/par_gen_dialog.h"
 #include "common/product.h"
 #include "i18n/language.h"
@@ -458,6 +460,60 @@ TEST_F(KeyboardAccessTest, TheActiveConfigurationBoxFollowsALanguageChange)
     EXPECT_EQ(line, program->context().str(11));
     EXPECT_NE(line, default_strings()[11]);
     use_toolkit_language("English");
+}
+
+// Every window in every shipped language: no caption is wider than its
+// button, no control runs out of its window or group, and no caption lies
+// over another control.
+TEST_F(KeyboardAccessTest, ShippedTextsFitTheirControls)
+{
+    for (const char* language : {"English", "Deutsch", "Español", "Français", "Italiano"}) {
+        SCOPED_TRACE(language);
+        program.reset();
+        fs::remove_all(dir / "LANGUAGE");
+        shipped_language(language);
+        test::write_file(dir / "Trellan.xml", std::string("<Conf_Settings><lastlang><language>") +
+                                                  language +
+                                                  "</language></lastlang></Conf_Settings>");
+        start();
+        ASSERT_EQ(program->context().Lang_Name, language);
+        program->main_window().show_update_link(true);
+        std::vector<std::string> faults;
+        for (QWidget* window : std::initializer_list<QWidget*>{
+                 &main(), windows().FNew_Project, windows().FOpenConf, windows().FSoftOptions,
+                 windows().FParGen, windows().FBootTCP}) {
+            window->show();
+            const std::string where = ss(window->objectName()) + " ";
+            for (QWidget* c : window->findChildren<QWidget*>()) {
+                const std::string name = ss(c->objectName());
+                if (!c->isVisibleTo(window) || name.empty() || name.starts_with("qt_"))
+                    continue;
+                auto* button = qobject_cast<QAbstractButton*>(c);
+                if (button && !button->text().isEmpty() &&
+                    button->sizeHint().width() > button->width())
+                    faults.push_back(where + name + " cuts its caption");
+                if (!c->parentWidget()->rect().contains(c->geometry()))
+                    faults.push_back(where + name + " runs out of its parent");
+                if (!button && !qobject_cast<QLabel*>(c))
+                    continue;
+                for (QWidget* other :
+                     c->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                    const std::string other_name = ss(other->objectName());
+                    // The frames are drawn around the texts; the title's
+                    // large code has a descent that reaches the line below
+                    // without any text meeting.
+                    if (other == c || !other->isVisibleTo(window) ||
+                        other_name.starts_with("Shape") || other_name.starts_with("P_") ||
+                        (name.starts_with("L_SW_") && other_name.starts_with("L_SW_")))
+                        continue;
+                    if (c->geometry().intersects(other->geometry()))
+                        faults.push_back(where + name + " lies over " + other_name);
+                }
+            }
+            window->hide();
+        }
+        EXPECT_EQ(faults, std::vector<std::string>{});
+    }
 }
 
 // The shipped list is in the user's order, not in the order of code points.
