@@ -5,8 +5,9 @@ accessibility bus (AT-SPI) on a private Xvfb display.
 Reads the tree of the main window and of the communication settings dialog
 (roles, names, label links, states), and drives the dialogs with the keys a
 user would press: Enter on a focused button opens them, Escape closes them
-and the main window has the focus again; in the device update dialog the
-ping result is announced and the focus stays on Ping.
+(asking first, No preselected, when something changed) and the main window
+has the focus again; in the device update dialog the ping result is
+announced and the focus stays on Ping.
 
 Exit status: 0 passed, 1 failed, 77 skipped (no AT-SPI bus or bindings).
 """
@@ -59,8 +60,8 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
 sys.path.insert(0, HERE)
-from e2e_run import (APP_CLASS, BOOT_TITLE, MAIN_TITLE, PARGEN_TITLE, WAIT,  # noqa: E402
-                     Failure, Session, check)
+from e2e_run import (APP_CLASS, BOOT_TITLE, BOX_TITLE, MAIN_TITLE, PARGEN_TITLE,  # noqa: E402
+                     WAIT, Failure, Session, check)
 
 
 def children(acc):
@@ -178,6 +179,32 @@ def run(s):
     s.wait_focus(main_wid)
     wait_for("the main window active again",
              lambda: states(frame).contains(Atspi.StateType.ACTIVE))
+
+    # With an edit, Escape asks first; Enter answers No, the preselected
+    # button, and the edit stays. Yes closes the dialog, and the keyboard is
+    # back on the main window.
+    wait_for("the focus back on Set Communication",
+             lambda: states(button).contains(Atspi.StateType.FOCUSED))
+    s.key_to(main_wid, "Return")
+    par_wid = s.wait_window(PARGEN_TITLE, "the communication settings dialog")
+    dialog = window(app, "dialog", PARGEN_TITLE)
+    s.key_to(par_wid, "Tab")
+    s.key_to(par_wid, "7")
+    s.key_to(par_wid, "Escape")
+    box_wid = s.wait_message_box("the question before discarding")
+    box = wait_for("the question on the bus", lambda: next(
+        (w for w in children(app) if w.get_name() == BOX_TITLE), None))
+    no = find_one(box, "push button", "No", "the question")
+    check(states(no).contains(Atspi.StateType.IS_DEFAULT), "No is not the preselected answer")
+    s.answer_box(box_wid, "Return", "the question before discarding")
+    s.wait_focus(par_wid)
+    ip1 = next(f for f in find_all(dialog, "text") if f.get_name() == "IP ADDRESS 1")
+    check(ip1.get_text(0, -1) == "7", "No did not keep the edit")
+    s.key_to(par_wid, "Escape")
+    box_wid = s.wait_message_box("the question before discarding")
+    s.answer_box(box_wid, "y", "the question before discarding")
+    s.wait_gone(par_wid, "the communication settings dialog")
+    s.wait_focus(main_wid)
 
     # Update Device: a check of an address that is no address fails at
     # once; its result is announced, and the focus stays on Ping.
