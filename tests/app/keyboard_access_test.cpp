@@ -71,7 +71,9 @@ std::vector<std::string> tab_order(QWidget* window)
         w = w->nextInFocusChain();
         if (w == window)
             break;
-        if (w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+        // As Qt's Tab: a control that hands its focus to another is passed by.
+        if (w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->focusProxy())
             names.push_back(ss(w->objectName()));
     }
     return names;
@@ -232,6 +234,12 @@ TEST_F(KeyboardAccessTest, TabFollowsTheVisualOrder)
     windows().FBootTCP->reject();
     EXPECT_EQ(tab_order(windows().FNew_Project), (Names{"E_New_Proj", "Btn_OK", "Btn_Cancel"}));
     EXPECT_EQ(tab_order(windows().FOpenConf), (Names{"ListBox1", "Btn_OK", "Btn_Cancel"}));
+    shipped_language("Deutsch");
+    shipped_language("English");
+    windows().FSoftOptions->show();
+    EXPECT_EQ(tab_order(windows().FSoftOptions), (Names{"qt_tabwidget_tabbar", "I_L1", "L_L1",
+                                                        "I_L2", "L_L2", "Btn_OK", "Btn_Cancel"}));
+    windows().FSoftOptions->reject();
 }
 
 TEST_F(KeyboardAccessTest, TheGatewayOctetsAreOutOfReachWhileTheGatewayIsOff)
