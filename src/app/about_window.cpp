@@ -8,6 +8,7 @@
 #include "common/product.h"
 #include "view/form.h"
 #include "view/icons.h"
+#include "view/keys.h"
 #include "view/widgets.h"
 
 namespace trellan {
@@ -63,6 +64,11 @@ TFAbout::TFAbout(Services& services, QWidget* parent)
     connect(LbButton1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Image2, &ClickLabel::clicked, this, [this] { Label4Click(); });
     connect(Label4, &ClickLabel::clicked, this, [this] { Label4Click(); });
+    // As the window reads: the picture, OK under it, the address at the
+    // bottom right.
+    setTabOrder(Image2, LbButton1);
+    setTabOrder(LbButton1, Label4);
+    use_desktop_keys(this);
 
     set_fixed_client_size(this, 406, 148);
 }
@@ -74,13 +80,15 @@ void TFAbout::FormShow()
     set_caption(Label10, std::string(sw_version));
     set_caption(Label12, std::string(mn_code));
     set_fixed_client_size(this, 406, 148);
+    // Not the picture: Enter there opens the web site.
+    LbButton1->setFocus();
 }
 
 void TFAbout::showEvent(QShowEvent* event)
 {
     if (is_opening(*event)) {
         FormShow();
-        center_on_screen(this);
+        center_on_owner(this);
     }
     QDialog::showEvent(event);
 }

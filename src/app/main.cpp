@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
+#include "common/product.h"
 #include "platform/program_folder.h"
 #include "platform/termination.h"
 #include "view/form.h"
@@ -19,7 +20,8 @@ int main(int argc, char* argv[])
     // no sure place for them it must not fall back to the working folder.
     const trellan::Result<std::string> folder = trellan::program_folder();
     if (!folder) {
-        QMessageBox box(QMessageBox::Critical, app.applicationName(), trellan::qs(folder.message()));
+        QMessageBox box(QMessageBox::Critical, trellan::qs(std::string(trellan::sw_code)),
+                        trellan::qs(folder.message()));
         box.setTextFormat(Qt::PlainText);
         box.exec();
         return 1;

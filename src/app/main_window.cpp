@@ -19,13 +19,27 @@
 #include "options/version_check.h"
 #include "platform/process.h"
 #include "projects/project_folders.h"
+#include "view/accessibility.h"
 #include "view/form.h"
 #include "view/icons.h"
+#include "view/keys.h"
+#include "view/toolkit_language.h"
 #include "view/widgets.h"
 
 namespace trellan {
 
 namespace {
+
+// The link to a newer version wraps within the space left of the icon
+// buttons instead of running under them.
+constexpr int update_link_left = 200;
+constexpr int update_link_top = 20;
+constexpr int update_link_right = 508;
+
+// The active-configuration box and the width its lines may fill.
+constexpr QRect box_frame(80, 70, 348, 34);
+constexpr int box_text_left = 87;
+constexpr int box_text_width = box_frame.x() + box_frame.width() - box_text_left - 6;
 
 QFrame* make_shape(QWidget* parent, const char* name, QFrame::Shape shape)
 {
@@ -43,13 +57,16 @@ QFrame* make_shape(QWidget* parent, const char* name, QFrame::Shape shape)
 
 TFTrellaneFirmWare::TFTrellaneFirmWare(AppContext& ctx, Services& services,
                                        const std::string& dir_app)
-    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
       ctx_(ctx), services_(services),
       version_worker_(std::make_unique<VersionCheckWorker>(services.http))
 {
     setObjectName("FTrellaneFirmWare");
+    expose_as_frame(this);
     FormCreate(dir_app);
+    use_desktop_keys(this);
 }
 
 TFTrellaneFirmWare::~TFTrellaneFirmWare()
@@ -70,7 +87,8 @@ void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
     L_SW_Desc = make_label(this, "L_SW_Desc", 16, 42, true, true);
     LL_Update = new LinkLabel(this);
     LL_Update->setObjectName("LL_Update");
-    LL_Update->move(200, 20);
+    LL_Update->move(update_link_left, update_link_top);
+    LL_Update->setWordWrap(true);
     LL_Update->hide();
     Btn_Info = make_icon_button(this, "Btn_Info", 516, 8, picture(Picture::info));
     Btn_Opz = make_icon_button(this, "Btn_Opz", 574, 8, picture(Picture::options));
@@ -80,9 +98,9 @@ void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
     timer_->setInterval(first_check_interval_ms);
     L_Begin = make_label(this, "L_Begin", 16, 84, true, true);
     Shape2 = make_shape(this, "Shape2", QFrame::Box);
-    Shape2->setGeometry(80, 70, 348, 34);
-    L_Name_Conf = make_label(this, "L_Name_Conf", 87, 75);
-    L_Name_Conf_L2 = make_label(this, "L_Name_Conf_L2", 87, 88);
+    Shape2->setGeometry(box_frame);
+    L_Name_Conf = make_label(this, "L_Name_Conf", box_text_left, 75);
+    L_Name_Conf_L2 = make_label(this, "L_Name_Conf_L2", box_text_left, 88);
     L_Step_1 = make_label(this, "L_Step_1", 16, 128, true, true);
     L_Step_2 = make_label(this, "L_Step_2", 16, 172, true, true);
     L_Step_3 = make_label(this, "L_Step_3", 16, 216, true, true);
@@ -135,6 +153,7 @@ void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
 
     // 9. Language.
     Load_Language(ctx_);
+    use_toolkit_language(ctx_.Lang_Name);
 
     // 10. The configuration that was open last, if its folder is still there.
     if (reopen_last_project(ctx_))
@@ -166,14 +185,23 @@ void TFTrellaneFirmWare::Set_Lang()
 
 void TFTrellaneFirmWare::show_no_configuration()
 {
-    set_caption(L_Name_Conf, ctx_.str(9));
-    set_caption(L_Name_Conf_L2, ctx_.str(10));
+    set_elided_caption(L_Name_Conf, ctx_.str(9), box_text_width);
+    set_elided_caption(L_Name_Conf_L2, ctx_.str(10), box_text_width);
 }
 
 void TFTrellaneFirmWare::show_configuration_open()
 {
-    set_caption(L_Name_Conf, ctx_.str(11));
-    set_caption(L_Name_Conf_L2, ctx_.Proj_Name);
+    // A long name is cut to the box, whole in its tool-tip.
+    set_elided_caption(L_Name_Conf, ctx_.str(11), box_text_width);
+    set_elided_caption(L_Name_Conf_L2, ctx_.Proj_Name, box_text_width);
+}
+
+void TFTrellaneFirmWare::show_configuration_state()
+{
+    if (ctx_.project_open())
+        show_configuration_open();
+    else
+        show_no_configuration();
 }
 
 void TFTrellaneFirmWare::Set_Files()
@@ -214,6 +242,9 @@ void TFTrellaneFirmWare::show_update_link(bool newer)
     if (newer) {
         // A translation may hold "<" or "&"; it is text, not markup.
         LL_Update->set_html(link_text(ss(qs(ctx_.str(19)).toHtmlEscaped())));
+        constexpr int width = update_link_right - update_link_left;
+        LL_Update->setGeometry(update_link_left, update_link_top, width,
+                               LL_Update->heightForWidth(width));
         LL_Update->show();
     } else {
         LL_Update->hide();

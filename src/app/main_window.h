@@ -62,6 +62,8 @@ public:
     // The two states of the active-configuration box.
     void show_no_configuration();
     void show_configuration_open();
+    // The one of the two that holds now.
+    void show_configuration_state();
 
     // Shows or hides the link to a newer version with its current text.
     void show_update_link(bool newer);

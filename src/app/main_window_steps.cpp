@@ -12,12 +12,15 @@
 #include "projects/open_conf_dialog.h"
 #include "projects/project_folders.h"
 #include "update/boot_tcp_dialog.h"
+#include "view/keys.h"
 
 namespace trellan {
 
 void TFTrellaneFirmWare::Change_Language()
 {
     Set_Lang();
+    // The box speaks the new language at once, not from the next opening.
+    show_configuration_state();
     if (!windows_)
         return;
     if (windows_->FBootTCP)
@@ -32,25 +35,43 @@ void TFTrellaneFirmWare::Change_Language()
         windows_->FParGen->Set_Lang();
 }
 
-void TFTrellaneFirmWare::show_about() { windows_->FAbout->exec(); }
+namespace {
+
+// A dialog of the main window, with the focus back on the main window once
+// it has closed.
+int run_dialog(QDialog* dialog)
+{
+    const ReturnFocus return_focus;
+    return dialog->exec();
+}
+
+} // namespace
+
+void TFTrellaneFirmWare::show_about()
+{
+    run_dialog(windows_->FAbout);
+}
 
 bool TFTrellaneFirmWare::show_options()
 {
-    return windows_->FSoftOptions->exec() == QDialog::Accepted;
+    return run_dialog(windows_->FSoftOptions) == QDialog::Accepted;
 }
 
-void TFTrellaneFirmWare::show_communication_settings() { windows_->FParGen->exec(); }
+void TFTrellaneFirmWare::show_communication_settings()
+{
+    run_dialog(windows_->FParGen);
+}
 
 void TFTrellaneFirmWare::Create_New_Project()
 {
     // The dialog has set Proj_Name, Proj_Dir and File_ParGen on OK.
-    if (windows_->FNew_Project->exec() == QDialog::Accepted)
+    if (run_dialog(windows_->FNew_Project) == QDialog::Accepted)
         show_configuration_open();
 }
 
 void TFTrellaneFirmWare::Open_Project()
 {
-    if (windows_->FOpenConf->exec() != QDialog::Accepted)
+    if (run_dialog(windows_->FOpenConf) != QDialog::Accepted)
         return;
     trellan::Open_Project(ctx_, windows_->FOpenConf->Name_Conf);
     if (ctx_.project_open())
@@ -75,7 +96,7 @@ void TFTrellaneFirmWare::Update_Device()
         services_.boxes.error(this, saved.message());
         return;
     }
-    windows_->FBootTCP->exec();
+    run_dialog(windows_->FBootTCP);
 }
 
 } // namespace trellan

@@ -12,11 +12,14 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <limits>
+#include <span>
 
 #include "app/services.h"
 #include "comm/pargen_check.h"
+#include "view/accessibility.h"
 #include "view/form.h"
 #include "view/icons.h"
+#include "view/keys.h"
 #include "view/widgets.h"
 
 namespace trellan {
@@ -64,7 +67,10 @@ QIcon fold_icon(bool plus)
 
 QPushButton* make_fold_button(QGroupBox* group, const char* name, bool plus)
 {
-    QPushButton* b = make_push_button(group, name, 280, 10, 11, 11);
+    // An icon button, so the keyboard's focus shows on the small square too.
+    auto* b = new IconButton(group);
+    b->setObjectName(name);
+    b->setGeometry(280, 10, 11, 11);
     b->setIcon(fold_icon(plus));
     b->setIconSize(QSize(11, 11));
     b->setFlat(true);
@@ -157,6 +163,14 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
     Btn_Cancel->setIcon(picture(Picture::cancel));
     Btn_Cancel->setIconSize(QSize(16, 16));
 
+    // The group boxes' style sheet keeps the form's font from reaching the
+    // controls inside them, which would then take the desktop's font and
+    // grow over their neighbours; they are given it outright.
+    for (QGroupBox* group : {GB_wMBus, GB_Ethernet})
+        for (QWidget* w : group->findChildren<QWidget*>())
+            if (!w->testAttribute(Qt::WA_SetFont))
+                w->setFont(font());
+
     // Creation order as the dialog has always had it. The initial values are
     // set before the change handlers are connected, so a fresh dialog counts
     // as unchanged.
@@ -183,6 +197,39 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
         connect(b, &QPushButton::clicked, this, guard([this, b] { Btn_GB_Collapse(b); }));
     for (QPushButton* b : {Btn_wMBus_Expande, Btn_Ethernet_Expande})
         connect(b, &QPushButton::clicked, this, guard([this, b] { Btn_GB_Expande(b); }));
+    // The gateway's octets are kept, read and written as they stand; they
+    // are only out of reach while the gateway is off.
+    connect(CB_Eth_EN_GAT, &QCheckBox::toggled, this, [this] { enable_gateway_fields(); });
+    enable_gateway_fields();
+
+    L_wMBus_Mode->setBuddy(CB_wMBus_Mode);
+    L_Eth_IP->setBuddy(octet_fields_[0]);
+    L_Eth_SM->setBuddy(octet_fields_[4]);
+    set_tab_order();
+    use_desktop_keys(this, Btn_Cancel);
+}
+
+void TFParGen::set_tab_order()
+{
+    // Top to bottom as the window shows them; the creation order puts the
+    // gateway switch before the address. The fold buttons come last, so
+    // that they do not stand between the values.
+    std::vector<QWidget*> order = {CB_wMBus_Mode};
+    for (std::size_t i = 0; i < 8; ++i)
+        order.push_back(octet_fields_[i]);
+    order.push_back(CB_Eth_EN_GAT);
+    for (std::size_t i = 8; i < octet_fields_.size(); ++i)
+        order.push_back(octet_fields_[i]);
+    order.insert(order.end(), {Btn_OK, Btn_Cancel, Btn_wMBus_Collapse, Btn_wMBus_Expande,
+                               Btn_Ethernet_Collapse, Btn_Ethernet_Expande});
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void TFParGen::enable_gateway_fields()
+{
+    for (std::size_t i = 8; i < octet_fields_.size(); ++i)
+        octet_fields_[i]->setEnabled(CB_Eth_EN_GAT->isChecked());
 }
 
 void TFParGen::Set_Lang()
@@ -202,13 +249,19 @@ void TFParGen::Set_Lang()
         set_hint(b, ctx_.str(89));
     for (QPushButton* b : {Btn_wMBus_Expande, Btn_Ethernet_Expande})
         set_hint(b, ctx_.str(90));
+    // Names for screen readers, from the captions the window shows.
+    CB_wMBus_Mode->setAccessibleName(qs(ctx_.str(78)).simplified());
+    const std::span<QLineEdit* const> fields(octet_fields_);
+    name_octet_fields(qs(ctx_.str(84)), fields.subspan(0, 4));
+    name_octet_fields(qs(ctx_.str(85)), fields.subspan(4, 4));
+    name_octet_fields(qs(ctx_.str(86)), fields.subspan(8, 4));
 }
 
 void TFParGen::showEvent(QShowEvent* event)
 {
     if (is_opening(*event)) {
         guarded(services_.boxes, this, [this] { FormShow(); });
-        center_on_screen(this);
+        center_on_owner(this);
     }
     QDialog::showEvent(event);
 }
@@ -287,7 +340,7 @@ void TFParGen::Btn_OKClick()
 
 void TFParGen::Btn_CancelClick()
 {
-    if (Is_Change && !services_.boxes.confirm(this, ctx_.str(108)))
+    if (Is_Change && !services_.boxes.confirm(this, ctx_.str(108), DefaultAnswer::no))
         return;
     reject();
 }

@@ -64,6 +64,8 @@ private:
     ParGenValues values_from_controls() const;
     void show_values(const ParGenValues& values);
     void set_group_contents_visible(QGroupBox* group, bool visible);
+    void set_tab_order();
+    void enable_gateway_fields();
 
     AppContext& ctx_;
     Services& services_;

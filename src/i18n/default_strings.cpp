@@ -43,7 +43,7 @@ const std::vector<std::string>& default_strings()
         "Error! Name Project is not valid", // 32
         "Open Configuration", // 33
         "Open an Existing Configuration", // 34
-        "List of Avaliable Configurations", // 35
+        "List of Available Configurations", // 35
         "OK", // 36
         "Cancel", // 37
         "Software Options", // 38
@@ -65,7 +65,7 @@ const std::vector<std::string>& default_strings()
         "Do you want to change the Language from ", // 54
         " to ", // 55
         "?", // 56
-        "Update Firmware from Etherner (UDP)", // 57
+        "Update Firmware from Ethernet (UDP)", // 57
         "Insert the IP Address of ", // 58
         "Check the Connection the device", // 59
         "Ping", // 60

@@ -38,7 +38,7 @@ std::uint16_t le_u16(std::string_view b, std::size_t at)
 
 } // namespace
 
-std::vector<std::string> Create_Lang_List(const std::string& dir_language)
+std::vector<std::string> Create_Lang_List(const std::string& dir_language, const NameOrder& before)
 {
     namespace fs = std::filesystem;
     std::vector<std::string> list;
@@ -56,8 +56,12 @@ std::vector<std::string> Create_Lang_List(const std::string& dir_language)
             continue;
         list.push_back(name);
     }
-    std::sort(list.begin(), list.end(),
-              [](const std::string& a, const std::string& b) { return less_ignore_case(a, b); });
+    if (before)
+        std::stable_sort(list.begin(), list.end(), before);
+    else
+        std::sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
+            return less_ignore_case(a, b);
+        });
     return list;
 }
 

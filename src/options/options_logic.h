@@ -3,6 +3,7 @@
 // picture of a language and the enabling of the internet check boxes.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,11 +15,17 @@ namespace trellan {
 
 inline constexpr int langs_per_page = 6;
 
+// Whether file name `a` sorts before `b`.
+using NameOrder = std::function<bool(const std::string& a, const std::string& b)>;
+
 // The language files in `dir_language` ("English.lng", ...), sorted by name
-// without regard to case. Only regular files the program can read are listed:
-// no folders, no symbolic links, no files it has no right to read. A missing
-// folder gives an empty list.
-std::vector<std::string> Create_Lang_List(const std::string& dir_language);
+// with `before`; without it, by name without regard to case. The window
+// passes the user's collation, which this layer has no means to know. Only
+// regular files the program can read are listed: no folders, no symbolic
+// links, no files it has no right to read. A missing folder gives an empty
+// list.
+std::vector<std::string> Create_Lang_List(const std::string& dir_language,
+                                          const NameOrder& before = {});
 
 // Number of pages for `count` languages; 0 when there are none.
 int page_count(int count);

@@ -4,8 +4,10 @@
 
 #include <QBitmap>
 #include <QCheckBox>
+#include <QCollator>
 #include <QFrame>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
@@ -15,13 +17,15 @@
 #include "app/main_window_api.h"
 #include "app/services.h"
 #include "common/atomic_file.h"
+#include "common/paths.h"
 #include "i18n/language.h"
 #include "options/options_logic.h"
 #include "options/version_check.h"
 #include "view/form.h"
 #include "view/icons.h"
+#include "view/keys.h"
+#include "view/toolkit_language.h"
 #include "view/widgets.h"
-#include "common/paths.h"
 
 namespace trellan {
 namespace {
@@ -100,6 +104,10 @@ void TFSoftOptions::FormCreate()
         L_L[k]->move(at.x() + flag_size + 10, at.y() + 17);
         connect(I_L[k], &ClickLabel::clicked, this, [this, k] { LangClick(k + 1); });
         connect(L_L[k], &ClickLabel::clicked, this, [this, k] { LangClick(k + 1); });
+        for (ClickLabel* choice : {I_L[k], L_L[k]}) {
+            choice->set_accessible_role(QAccessible::Button);
+            choice->installEventFilter(this);
+        }
     }
     Btn_Prev = make_push_button(TS_Language, "Btn_Prev", 16, 200, 90, 24);
     L_Page_Lang = make_label(TS_Language, "L_Page_Lang", 112, 204);
@@ -141,6 +149,7 @@ void TFSoftOptions::FormCreate()
     Btn_Cancel->setIcon(picture(Picture::cancel));
     connect(Btn_OK, &QPushButton::clicked, this, [this] { Btn_OKClick(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    use_desktop_keys(this, Btn_Cancel);
 
     set_fixed_client_size(this, client_width, client_height);
 
@@ -172,7 +181,7 @@ void TFSoftOptions::showEvent(QShowEvent* event)
 {
     if (is_opening(*event)) {
         guarded(services_.boxes, this, [&] { FormShow(); });
-        center_on_screen(this);
+        center_on_owner(this);
     }
     QDialog::showEvent(event);
 }
@@ -191,7 +200,13 @@ void TFSoftOptions::FormShow()
 
 void TFSoftOptions::Create_Lang_List()
 {
-    SL_Languages_ = trellan::Create_Lang_List(ctx_.Dir_Language);
+    // By the user's collation: "Čeština" with the C, not after "Zulu".
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    SL_Languages_ = trellan::Create_Lang_List(
+        ctx_.Dir_Language, [&collator](const std::string& a, const std::string& b) {
+            return collator.compare(qs(a), qs(b)) < 0;
+        });
     Show_Page_ = 1;
     Update_Lang_Page(1);
 }
@@ -272,7 +287,8 @@ void TFSoftOptions::LangClick(int slot)
         if (index < 0 || index >= static_cast<int>(SL_Languages_.size()))
             return;
         const std::string name = language_name(SL_Languages_[static_cast<std::size_t>(index)]);
-        if (!services_.boxes.confirm(this, change_language_question(ctx_, Language_In_Use_, name)))
+        if (!services_.boxes.confirm(this, change_language_question(ctx_, Language_In_Use_, name),
+                                     DefaultAnswer::yes))
             return;
         Language_In_Use_ = name;
         {
@@ -280,11 +296,38 @@ void TFSoftOptions::LangClick(int slot)
             RestoreLangName restore(ctx_);
             ctx_.Lang_Name = name;
             Load_Language(ctx_);
+            // Qt's own texts as well, the Yes and No of the next question.
+            use_toolkit_language(ctx_.Lang_Name);
         }
         main_.Change_Language();
         show_selected_language();
         show_page_label(Show_Page_, page_count(static_cast<int>(SL_Languages_.size())));
     });
+}
+
+bool TFSoftOptions::eventFilter(QObject* watched, QEvent* event)
+{
+    // The arrow keys walk the shown language choices, as in a group of
+    // radio buttons; Tab goes on to the page buttons.
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool forward = key == Qt::Key_Down || key == Qt::Key_Right;
+    if (!forward && key != Qt::Key_Up && key != Qt::Key_Left)
+        return QDialog::eventFilter(watched, event);
+    std::vector<ClickLabel*> shown;
+    for (int k = 0; k < slot_count; ++k)
+        for (ClickLabel* choice : {I_L[k], L_L[k]})
+            if (choice->isVisible())
+                shown.push_back(choice);
+    const auto at = std::find(shown.begin(), shown.end(), watched);
+    if (at == shown.end())
+        return QDialog::eventFilter(watched, event);
+    if (forward && at + 1 != shown.end())
+        (*(at + 1))->setFocus(Qt::TabFocusReason);
+    else if (!forward && at != shown.begin())
+        (*(at - 1))->setFocus(Qt::BacktabFocusReason);
+    return true;
 }
 
 void TFSoftOptions::Update_CheckBox()

@@ -12,6 +12,7 @@
 #include "projects/project_folders.h"
 #include "view/form.h"
 #include "view/icons.h"
+#include "view/keys.h"
 #include "view/widgets.h"
 
 namespace trellan {
@@ -59,6 +60,8 @@ void TFNew_Project::FormCreate()
 
     connect(Btn_OK, &QPushButton::clicked, this, [this] { Btn_OKClick(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    Label1->setBuddy(E_New_Proj);
+    use_desktop_keys(this, Btn_Cancel);
 
     set_fixed_client_size(this, client_width, client_height);
     Set_Lang();
@@ -69,6 +72,7 @@ void TFNew_Project::Set_Lang()
     setWindowTitle(qs(ctx_.str(25)));
     set_caption(L_SW_Desc, ctx_.str(26));
     set_caption(Label1, ctx_.str(27));
+    E_New_Proj->setAccessibleName(qs(ctx_.str(27)).simplified());
     set_caption(Btn_OK, ctx_.str(28));
     set_caption(Btn_Cancel, ctx_.str(29));
 }
@@ -84,7 +88,7 @@ void TFNew_Project::showEvent(QShowEvent* event)
 {
     if (is_opening(*event)) {
         FormShow();
-        center_on_screen(this);
+        center_on_owner(this);
     }
     QDialog::showEvent(event);
 }

@@ -11,6 +11,7 @@
 #include "projects/project_folders.h"
 #include "view/form.h"
 #include "view/icons.h"
+#include "view/keys.h"
 #include "view/widgets.h"
 
 namespace trellan {
@@ -80,6 +81,8 @@ void TFOpenConf::FormCreate()
         accept();
     });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    Label1->setBuddy(ListBox1);
+    use_desktop_keys(this, Btn_Cancel);
 
     // Small enough to shrink, large enough that both buttons and a row of
     // the list stay visible.
@@ -95,6 +98,7 @@ void TFOpenConf::Set_Lang()
     setWindowTitle(qs(ctx_.str(33)));
     set_caption(L_SW_Desc, ctx_.str(34));
     set_caption(Label1, ctx_.str(35));
+    ListBox1->setAccessibleName(qs(ctx_.str(35)).simplified());
     set_caption(Btn_OK, ctx_.str(36));
     set_caption(Btn_Cancel, ctx_.str(37));
 }
@@ -140,7 +144,7 @@ void TFOpenConf::showEvent(QShowEvent* event)
 {
     if (is_opening(*event)) {
         guarded(services_.boxes, this, [this] { FormShow(); });
-        center_on_screen(this);
+        center_on_owner(this);
     }
     QDialog::showEvent(event);
 }

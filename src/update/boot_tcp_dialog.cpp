@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "app/main_window_api.h"
@@ -17,8 +18,10 @@
 #include "update/device_address.h"
 #include "update/ping_check.h"
 #include "update/updater_command.h"
+#include "view/accessibility.h"
 #include "view/form.h"
 #include "view/icons.h"
+#include "view/keys.h"
 #include "view/widgets.h"
 
 namespace trellan {
@@ -162,6 +165,9 @@ void TFBootTCP::FormCreate()
     for (QLineEdit* e : E_IP)
         connect(e, &QLineEdit::textChanged, this, [this] { address_edited(); });
 
+    L_IP_Address->setBuddy(E_IP[0]);
+    use_desktop_keys(this, Btn_Cancel);
+
     page_1_ = {L_IP_Address, E_IP[0], E_IP[1],  E_IP[2], E_IP[3],    Label2,  Label3,
                Label4,       L_Ping,  Btn_Ping, LPing,   Btn_Cancel, Btn_Next};
     page_2_ = {L_Options, CB_Firmware, CB_Read_Firm, CB_Conf, CB_Read_Conf, Btn_Update};
@@ -191,7 +197,7 @@ void TFBootTCP::showEvent(QShowEvent* event)
 {
     if (is_opening(*event)) {
         guarded(services_.boxes, this, [this] { FormShow(); });
-        center_on_screen(this);
+        center_on_owner(this);
     }
     QDialog::showEvent(event);
 }
@@ -209,6 +215,7 @@ void TFBootTCP::FormShow()
         E_IP[3]->setText(qs(ip4));
     }
     set_caption(L_IP_Address, ctx_.str(str_ip_address) + " " + std::string(hd_code));
+    name_octet_fields(L_IP_Address->text(), E_IP);
     Esegui_Ping = false;
     checked_address_.clear();
     E_IP[0]->setFocus();
@@ -281,6 +288,8 @@ void TFBootTCP::show_ping_result(const std::string& text, const QColor& colour)
     QPalette pal = LPing->palette();
     pal.setColor(QPalette::WindowText, colour);
     LPing->setPalette(pal);
+    // The label tells screen readers of its new text itself (a name change)
+    // as long as it has no accessible name of its own: it must get none.
     set_caption(LPing, text);
 }
 
@@ -301,11 +310,23 @@ void TFBootTCP::LbButton1Click()
         return;
     }
 
+    // A disabled button loses the focus to the next one, Cancel, where the
+    // next Enter or Space would close the dialog; it comes back after the
+    // check unless the user has moved it meanwhile.
+    const bool had_focus = focusWidget() == Btn_Ping;
     Btn_Ping->setEnabled(false);
+    QPointer<QWidget> focus_moved_to = had_focus ? focusWidget() : nullptr;
     struct Reenable {
         QPushButton* button;
         ~Reenable() { button->setEnabled(true); }
     } reenable{Btn_Ping};
+    const auto give_focus_back = [&](QWidget* to) {
+        if (had_focus && (focusWidget() == focus_moved_to || focusWidget() == nullptr) &&
+            to->isVisible()) {
+            Btn_Ping->setEnabled(true);
+            to->setFocus(Qt::OtherFocusReason);
+        }
+    };
 
     closed_ = false;
     const unsigned edits_before = address_edits_;
@@ -327,13 +348,16 @@ void TFBootTCP::LbButton1Click()
         Esegui_Ping = true;
         checked_address_ = address;
         show_ping_result(ctx_.str(str_found), found_colour);
+        give_focus_back(Btn_Next);
         break;
     case PingOutcome::not_found:
         show_ping_result(ctx_.str(str_not_found), failed_colour);
+        give_focus_back(Btn_Ping);
         break;
     case PingOutcome::error:
     case PingOutcome::abandoned:
         show_ping_result(ctx_.str(str_ping_error), failed_colour);
+        give_focus_back(Btn_Ping);
         break;
     }
 }

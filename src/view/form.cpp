@@ -11,6 +11,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QWidget>
+#include <algorithm>
 
 namespace trellan {
 
@@ -51,6 +52,26 @@ void center_on_screen(QWidget* form)
         return;
     const QRect area = screen->availableGeometry();
     form->move(area.center() - QPoint(form->width() / 2, form->height() / 2));
+}
+
+void center_on_owner(QWidget* form)
+{
+    QWidget* owner = form->parentWidget() ? form->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible()) {
+        center_on_screen(form);
+        return;
+    }
+    const QRect frame = form->frameGeometry();
+    QRect placed(QPoint(0, 0), frame.size());
+    placed.moveCenter(owner->frameGeometry().center());
+    if (QScreen* screen = owner->screen()) {
+        const QRect area = screen->availableGeometry();
+        placed.moveLeft(std::clamp(placed.left(), area.left(),
+                                   std::max(area.left(), area.right() + 1 - placed.width())));
+        placed.moveTop(std::clamp(placed.top(), area.top(),
+                                  std::max(area.top(), area.bottom() + 1 - placed.height())));
+    }
+    form->move(placed.topLeft());
 }
 
 QLabel* make_label(QWidget* parent, const char* name, int left, int top, bool grey, bool bold,

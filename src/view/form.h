@@ -18,9 +18,11 @@ inline QString qs(const std::string& text) { return QString::fromStdString(text)
 inline std::string ss(const QString& text) { return text.toStdString(); }
 
 // Window flags of a fixed-size dialog: title, system menu and close box only.
+// Without CustomizeWindowHint X11 window managers get the default buttons,
+// a maximise button included.
 inline constexpr Qt::WindowFlags fixed_dialog_flags =
-    Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-    Qt::MSWindowsFixedSizeDialogHint;
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
 
 // The button panel `P_Button` along the bottom of a dialog whose client area
 // is `width` × `height`.
@@ -42,6 +44,10 @@ bool is_opening(const QShowEvent& event);
 
 // Centres the window on the screen it will appear on.
 void center_on_screen(QWidget* form);
+
+// Centres a dialog on the window it belongs to while that one is on screen,
+// kept inside that screen; otherwise on the screen.
+void center_on_owner(QWidget* form);
 
 // A label in the program's grey title style; `pixel_size` 0 keeps the form's size.
 QLabel* make_label(QWidget* parent, const char* name, int left, int top, bool grey = false,

@@ -5,7 +5,9 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "common/product.h"
 #include "view/form.h"
+#include "view/keys.h"
 
 namespace trellan {
 namespace {
@@ -14,18 +16,25 @@ class QtMessageBoxes final : public MessageBoxes {
 public:
     void error(QWidget* parent, const std::string& text) override
     {
-        QMessageBox box(QMessageBox::Critical, QString(), qs(text), QMessageBox::Ok, parent);
+        const ReturnFocus return_focus;
+        QMessageBox box(QMessageBox::Critical, title(), qs(text), QMessageBox::Ok, parent);
         // Paths and error texts are shown as they are, never as markup.
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }
-    bool confirm(QWidget* parent, const std::string& text) override
+    bool confirm(QWidget* parent, const std::string& text, DefaultAnswer preselected) override
     {
-        QMessageBox box(QMessageBox::Question, QString(), qs(text),
+        const ReturnFocus return_focus;
+        QMessageBox box(QMessageBox::Question, title(), qs(text),
                         QMessageBox::Yes | QMessageBox::No, parent);
         box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(preselected == DefaultAnswer::no ? QMessageBox::No : QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes;
     }
+
+private:
+    // Without a title of its own a box shows the name of the executable.
+    static QString title() { return qs(std::string(sw_code)); }
 };
 
 class DesktopUrlOpener final : public UrlOpener {

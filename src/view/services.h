@@ -10,13 +10,19 @@ class QWidget;
 
 namespace trellan {
 
+// The button of a confirmation box that Enter presses before the user
+// chooses: No where Yes would throw work away.
+enum class DefaultAnswer { yes, no };
+
+// Every box bears the program's title, and afterwards the window that was
+// active has the focus again.
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
     // An error box: error icon, one OK button.
     virtual void error(QWidget* parent, const std::string& text) = 0;
     // A confirmation box with Yes and No; true only for Yes.
-    virtual bool confirm(QWidget* parent, const std::string& text) = 0;
+    virtual bool confirm(QWidget* parent, const std::string& text, DefaultAnswer preselected) = 0;
 };
 
 class UrlOpener {

@@ -3,10 +3,12 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextDocument>
 
+#include "view/accessibility.h"
 #include "view/form.h"
 
 namespace trellan {
@@ -39,6 +41,29 @@ void StepButton::paintEvent(QPaintEvent*)
     }
 }
 
+void draw_focus_frame(QWidget* widget, QPainter& painter)
+{
+    QStyleOptionFocusRect focus;
+    focus.initFrom(widget);
+    // Some styles draw the frame only after a key moved the focus; a click
+    // on a picture or a link must show where the keyboard now is as well.
+    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    focus.rect = widget->rect().adjusted(1, 1, -1, -1);
+    focus.backgroundColor = widget->palette().color(QPalette::Window);
+    widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, widget);
+}
+
+IconButton::IconButton(QWidget* parent) : QPushButton(parent) {}
+
+void IconButton::paintEvent(QPaintEvent* event)
+{
+    QPushButton::paintEvent(event);
+    if (hasFocus()) {
+        QPainter painter(this);
+        draw_focus_frame(this, painter);
+    }
+}
+
 QPushButton* make_step_button(QWidget* parent, const char* name, int left, int top,
                               const QIcon& icon)
 {
@@ -54,7 +79,7 @@ QPushButton* make_step_button(QWidget* parent, const char* name, int left, int t
 QPushButton* make_icon_button(QWidget* parent, const char* name, int left, int top,
                               const QIcon& icon)
 {
-    auto* b = new QPushButton(parent);
+    auto* b = new IconButton(parent);
     b->setObjectName(name);
     b->setGeometry(left, top, 50, 50);
     b->setIcon(icon);
@@ -88,6 +113,16 @@ void set_caption(QAbstractButton* button, const std::string& text)
     button->setAccessibleName(qs(text));
 }
 
+void set_elided_caption(QLabel* label, const std::string& text, int max_width)
+{
+    const QString full = qs(text);
+    const QString shown = label->fontMetrics().elidedText(full, Qt::ElideRight, max_width);
+    set_caption(label, ss(shown));
+    const bool cut = shown != full;
+    label->setToolTip(cut ? plain_tool_tip(text) : QString());
+    label->setAccessibleName(cut ? full : QString());
+}
+
 QString plain_tool_tip(const std::string& text)
 {
     // A tool-tip is drawn as rich text whenever it looks like markup; such a
@@ -107,6 +142,7 @@ ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent)
     setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    install_accessible_factory();
 }
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event)
@@ -126,6 +162,15 @@ void ClickLabel::keyPressEvent(QKeyEvent* event)
     QLabel::keyPressEvent(event);
 }
 
+void ClickLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (hasFocus()) {
+        QPainter painter(this);
+        draw_focus_frame(this, painter);
+    }
+}
+
 LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::RichText);
@@ -138,6 +183,15 @@ void LinkLabel::set_html(const std::string& html)
     setTextFormat(Qt::RichText);
     setText(qs(html));
     adjustSize();
+}
+
+void LinkLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (hasFocus()) {
+        QPainter painter(this);
+        draw_focus_frame(this, painter);
+    }
 }
 
 } // namespace trellan

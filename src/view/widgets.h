@@ -3,10 +3,13 @@
 // screen readers and test tools see their role, name and state.
 #pragma once
 
+#include <QAccessible>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <string>
+
+class QPainter;
 
 namespace trellan {
 
@@ -17,6 +20,17 @@ class StepButton : public QPushButton {
     Q_OBJECT
 public:
     explicit StepButton(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A flat button that shows only its picture, with a focus frame when the
+// keyboard is on it: the style draws none on flat buttons.
+class IconButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit IconButton(QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,17 +51,27 @@ QPushButton* make_push_button(QWidget* parent, const char* name, int left, int t
 void set_caption(QLabel* label, const std::string& text);
 // Sets a button's caption and its accessible name.
 void set_caption(QAbstractButton* button, const std::string& text);
+// Sets a label's text cut with an ellipsis to `max_width` pixels; a cut
+// text has the whole of it as its tool-tip and accessible name.
+void set_elided_caption(QLabel* label, const std::string& text, int max_width);
 // A tool-tip that shows `text` literally, even when it looks like markup.
 QString plain_tool_tip(const std::string& text);
 // Sets the hint (tool-tip) of a control, shown as plain text; for
 // picture-only buttons it is also the name that screen readers announce.
 void set_hint(QWidget* widget, const std::string& text);
 
-// A label that reacts to a click, with a hand cursor.
+// A label that reacts to a click, with a hand cursor. The keyboard reaches
+// it with Tab, shows it with a focus frame and presses it with Enter or
+// Space. Screen readers see it as a link unless given another role.
 class ClickLabel : public QLabel {
     Q_OBJECT
 public:
     explicit ClickLabel(QWidget* parent = nullptr);
+
+    QAccessible::Role accessible_role() const { return role_; }
+    void set_accessible_role(QAccessible::Role role) { role_ = role; }
+    // What a click does, also for the keyboard and screen readers.
+    void press() { emit clicked(); }
 
 signals:
     void clicked();
@@ -55,6 +79,10 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QAccessible::Role role_ = QAccessible::Link;
 };
 
 // A label that shows an HTML anchor; a click reports the link target instead
@@ -65,6 +93,13 @@ class LinkLabel : public QLabel {
 public:
     explicit LinkLabel(QWidget* parent = nullptr);
     void set_html(const std::string& html);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
+
+// Draws the style's focus frame inside `widget`, whatever moved the focus
+// there.
+void draw_focus_frame(QWidget* widget, QPainter& painter);
 
 } // namespace trellan

@@ -214,7 +214,7 @@ TEST(PlainText, MessageBoxesShowTheirTextAsPlainText)
             box->done(QMessageBox::No);
         });
         if (confirm)
-            qt_message_boxes().confirm(nullptr, text);
+            qt_message_boxes().confirm(nullptr, text, DefaultAnswer::yes);
         else
             qt_message_boxes().error(nullptr, text);
         EXPECT_EQ(format, Qt::PlainText);

@@ -132,8 +132,15 @@ TEST_F(ParGenDialogTest, OnlyTheFirstFailingFieldIsReportedAndNothingIsWritten)
 TEST_F(ParGenDialogTest, GatewayIsCheckedOnlyWhenTicked)
 {
     open();
+    // The octets take typing only while the gateway is on; switched off
+    // again, they keep what was typed.
+    QCheckBox* gateway = find<QCheckBox>("CB_Eth_EN_GAT");
+    EXPECT_FALSE(field("E_Eth_GAT1")->isEnabled());
+    QTest::mouseClick(gateway, Qt::LeftButton, {}, QPoint(6, 8));
     for (const char* n : {"E_Eth_GAT1", "E_Eth_GAT2", "E_Eth_GAT3", "E_Eth_GAT4"})
         type_into(n, "gw");
+    QTest::mouseClick(gateway, Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_FALSE(field("E_Eth_GAT1")->isEnabled());
     click("Btn_OK");
     EXPECT_TRUE(fake.boxes.errors().empty());
     EXPECT_FALSE(dialog().isVisible());
@@ -263,9 +270,9 @@ TEST_F(ParGenDialogTest, TypedTextIsSavedAndShownAgainExactly)
     find<QComboBox>("CB_wMBus_Mode")->setCurrentIndex(1);
     const std::vector<std::string> typed = {" 10", "0x0A", "$FF", "010", "255", "255",
                                             "255", "0",    "x0A", "1",   "2",   "3"};
+    QTest::mouseClick(find<QCheckBox>("CB_Eth_EN_GAT"), Qt::LeftButton, {}, QPoint(6, 8));
     for (std::size_t i = 0; i < octet_names.size(); ++i)
         type_into(octet_names[i], typed[i]);
-    QTest::mouseClick(find<QCheckBox>("CB_Eth_EN_GAT"), Qt::LeftButton, {}, QPoint(6, 8));
     click("Btn_OK");
     ASSERT_TRUE(fake.boxes.shown.empty()) << fake.boxes.shown[0].text;
     ASSERT_EQ(dialog().result(), QDialog::Accepted);
@@ -380,6 +387,7 @@ TEST_F(ParGenDialogTest, FullStopMovesToTheNextOctetAndIsNeverInserted)
     EXPECT_EQ(octets()[2], "x") << "letters are typed as they come";
     EXPECT_EQ(octets()[3], "5");
 
+    QTest::mouseClick(find<QCheckBox>("CB_Eth_EN_GAT"), Qt::LeftButton, {}, QPoint(6, 8));
     field("E_Eth_GAT4")->setFocus();
     type_at_focus(".");
     EXPECT_EQ(dialog().focusWidget(), field("E_Eth_GAT4"));

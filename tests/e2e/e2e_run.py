@@ -28,11 +28,12 @@ MAIN_TITLE = "Configurator SW48213"
 NEW_TITLE = "Create New Configuration"
 OPEN_TITLE = "Open Configuration"
 PARGEN_TITLE = "Set Communication"
-BOOT_TITLE = "Update Firmware from Etherner (UDP)"
+BOOT_TITLE = "Update Firmware from Ethernet (UDP)"
 OPTIONS_TITLE = "Software Options"
 OPTIONS_TITLE_IT = "Opzioni software"
 NEW_TITLE_IT = "Crea nuova configurazione"
 ABOUT_TITLE = "About..."
+BOX_TITLE = "SW48213"
 
 # Main window (client coordinates): centres of the buttons.
 BTN_NEW = (165, 130)
@@ -178,8 +179,8 @@ class Session:
         raise Failure(f"{what} ({title!r}) did not appear; visible: {names}")
 
     def wait_message_box(self, what):
-        # Message boxes carry the program's name as their title.
-        return self.wait_window(APP_CLASS, what, exact=True)
+        # Message boxes carry the program's code as their title.
+        return self.wait_window(BOX_TITLE, what, exact=True)
 
     def wait_gone(self, wid, what):
         deadline = time.monotonic() + WAIT
@@ -441,7 +442,9 @@ def run(s):
     opt = s.wait_window(OPTIONS_TITLE_IT, "the options dialog in Italian")
     s.click(opt, flag_centre(english))
     box = s.wait_message_box("the language question")
-    s.answer_box(box, "y", "the language question")
+    # Qt's Yes is "Sì" in Italian, so "y" is no shortcut: Enter takes the
+    # preselected Yes.
+    s.answer_box(box, "Return", "the language question")
     s.wait_title(opt, OPTIONS_TITLE)
     s.click(opt, TAB_CONNECTION)
     s.screenshot(opt, "options-connection")

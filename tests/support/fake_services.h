@@ -20,6 +20,7 @@ public:
     struct Shown {
         bool confirm;
         std::string text;
+        DefaultAnswer preselected = DefaultAnswer::yes;
     };
     void error(QWidget*, const std::string& text) override
     {
@@ -27,9 +28,9 @@ public:
         if (on_show)
             on_show();
     }
-    bool confirm(QWidget*, const std::string& text) override
+    bool confirm(QWidget*, const std::string& text, DefaultAnswer preselected) override
     {
-        shown.push_back({true, text});
+        shown.push_back({true, text, preselected});
         if (on_show)
             on_show();
         if (answers.empty())

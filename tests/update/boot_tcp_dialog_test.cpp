@@ -161,9 +161,9 @@ TEST_F(BootTcpTest, PagesShowTheirControlsWhereTheLayoutPutsThem)
     start().context().Last_IP = "127.0.0.1";
     dialog->show();
     EXPECT_EQ(dialog->size(), QSize(350, 233));
-    EXPECT_EQ(ss(dialog->windowTitle()), "Update Firmware from Etherner (UDP)");
+    EXPECT_EQ(ss(dialog->windowTitle()), "Update Firmware from Ethernet (UDP)");
     EXPECT_EQ(text("L_SW_Code"), "SW48213");
-    EXPECT_EQ(text("L_SW_Desc"), "Update Firmware from Etherner (UDP)");
+    EXPECT_EQ(text("L_SW_Desc"), "Update Firmware from Ethernet (UDP)");
     EXPECT_EQ(text("L_IP_Address"), "Insert the IP Address of  HD48213");
     EXPECT_EQ(find<QWidget>("P_Button")->geometry(), QRect(0, 193, 350, 40));
 

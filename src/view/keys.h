@@ -1,0 +1,34 @@
+// The desktop's keys and focus in every window: Enter presses the focused
+// button, Escape is the Cancel button, and the window that was active gets
+// the focus back after a modal window.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QAbstractButton;
+
+namespace trellan {
+
+// Enter presses the focused push button of `window`; Qt leaves that to Space
+// outside dialogs and on buttons that are not default buttons. In a dialog,
+// Escape presses `cancel` while it is shown and enabled, and otherwise acts
+// as the close box.
+void use_desktop_keys(QWidget* window, QAbstractButton* cancel = nullptr);
+
+// Gives the window that is active when this is made the focus back when it
+// goes out of scope. A window manager picks some window of its own choice
+// when a modal window closes; this keeps the user where the question or the
+// dialog came from.
+class ReturnFocus {
+public:
+    ReturnFocus();
+    ~ReturnFocus();
+    ReturnFocus(const ReturnFocus&) = delete;
+    ReturnFocus& operator=(const ReturnFocus&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
+
+} // namespace trellan
