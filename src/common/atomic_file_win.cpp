@@ -92,6 +92,10 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
     const DWORD old = attributes_of(path);
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY))
         return Status::failure(describe("Cannot write", path, errno_reason(EISDIR)));
+    // Someone marked the file read-only: it is not ours to replace. (Windows
+    // refuses the replace itself too, but not every Windows-like system does.)
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY))
+        return Status::failure(describe("Cannot replace", path, win_error_text(ERROR_ACCESS_DENIED)));
 
     // A fresh name beside the target, created exclusively.
     std::random_device random;

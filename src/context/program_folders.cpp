@@ -11,7 +11,7 @@ void set_program_folders(AppContext& ctx, const std::string& dir_app)
 {
     std::string dir = dir_app;
     // Keep a lone "/" so the folders still land in the root, not the working folder.
-    while (dir.size() > 1 && dir.back() == path_separator)
+    while (dir.size() > 1 && (dir.back() == path_separator || dir.back() == '/'))
         dir.pop_back();
 
     ctx.Dir_App = dir;

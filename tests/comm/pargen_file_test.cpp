@@ -140,6 +140,7 @@ TEST(ReadParGenFile, NotWellFormedGivesTheParsersMessage)
     EXPECT_NE(read.message().find("ParGen.xml"), std::string::npos) << read.message();
 }
 
+#ifndef _WIN32 // POSIX file modes
 TEST(ReadParGenFile, UnreadableFileIsAnErrorNotDefaults)
 {
     TempDir dir;
@@ -155,6 +156,7 @@ TEST(ReadParGenFile, UnreadableFileIsAnErrorNotDefaults)
         return !read && read.message().find("Permission denied") != std::string::npos;
     }));
 }
+#endif
 
 // An octet text longer than any octet anybody types is cut when read, so a
 // huge value never reaches the dialog's fields; the cut never splits a
@@ -232,6 +234,7 @@ TEST(WriteParGen, ValuesReadBackExactly)
     EXPECT_EQ(test::read_file(path), pargen_document(v));
 }
 
+#ifndef _WIN32 // POSIX folder permissions
 TEST(WriteParGen, FailedWriteLeavesTheOldFileIntact)
 {
     TempDir dir;
@@ -253,6 +256,7 @@ TEST(WriteParGen, FailedWriteLeavesTheOldFileIntact)
     }));
     EXPECT_EQ(test::read_file(path), old);
 }
+#endif
 
 } // namespace
 } // namespace trellan

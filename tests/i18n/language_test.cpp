@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/paths.h"
 #include "common/text.h"
 #include "i18n/language.h"
 #include "support/temp_dir.h"
@@ -487,7 +488,10 @@ class LoadLanguage : public testing::Test {
 protected:
     LoadLanguage() { ctx.Dir_Language = dir.path().string(); }
 
-    void add(const std::string& file_name, const std::string& text) { write_file(dir / file_name, text); }
+    void add(const std::string& file_name, const std::string& text)
+    {
+        write_file(dir.path() / path_from_utf8(file_name), text);
+    }
 
     TempDir dir;
     AppContext ctx;
@@ -538,6 +542,7 @@ TEST_F(LoadLanguage, NameDifferingOnlyInCaseFindsTheFileAndKeepsItsSpelling)
     EXPECT_EQ(ctx.Lang_Strings[12], "Info");
 }
 
+#ifndef _WIN32 // names that differ only in case are one file on Windows
 TEST_F(LoadLanguage, ExactNameWinsOverCaseInsensitiveMatches)
 {
     add("DEUTSCH.lng", "STR12 = wrong\n");
@@ -547,6 +552,7 @@ TEST_F(LoadLanguage, ExactNameWinsOverCaseInsensitiveMatches)
     Load_Language(ctx);
     EXPECT_EQ(ctx.Lang_Strings[12], "Information");
 }
+#endif
 
 TEST_F(LoadLanguage, SwitchingShowsDefaultsForEntriesTheNewFileLacks)
 {

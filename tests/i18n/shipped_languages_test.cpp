@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/paths.h"
 #include "i18n/language.h"
 #include "support/temp_dir.h"
 
@@ -45,8 +46,8 @@ std::vector<fs::path> language_files()
 TEST(ShippedLanguages, AllFiveLanguagesAndTheirFlagsArePresent)
 {
     for (const char* name : shipped_languages) {
-        EXPECT_TRUE(fs::is_regular_file(languages_dir / (std::string(name) + ".lng"))) << name;
-        EXPECT_TRUE(fs::is_regular_file(languages_dir / (std::string(name) + ".bmp"))) << name;
+        EXPECT_TRUE(fs::is_regular_file(languages_dir / path_from_utf8(std::string(name) + ".lng"))) << name;
+        EXPECT_TRUE(fs::is_regular_file(languages_dir / path_from_utf8(std::string(name) + ".bmp"))) << name;
     }
     EXPECT_TRUE(fs::is_regular_file(languages_dir / "DefaultFlag.bmp"));
 }
@@ -136,7 +137,7 @@ TEST(ShippedFlags, AreUncompressed48x48PicturesWithMagentaBottomLeft)
         if (entry.path().extension() != ".bmp")
             continue;
         ++flags;
-        SCOPED_TRACE(entry.path().filename().string());
+        SCOPED_TRACE(utf8_from_path(entry.path().filename()));
         const std::string b = test::read_file(entry.path());
         ASSERT_GE(b.size(), 54u);
         EXPECT_EQ(b.substr(0, 2), "BM");

@@ -285,7 +285,10 @@ TEST(BinImageBuilder, SaveFailuresReportTheReasonAndCreateNothing)
         const char* reason;
     };
     for (const Case c : {Case{"binFolderMissing", false, "No such file or directory"},
-                         Case{"binIsAPlainFile", true, "Not a directory"}}) {
+                         Case{"binIsAPlainFile", true,
+                              std::filesystem::path::preferred_separator == '/'
+                                  ? "Not a directory"
+                                  : "No such file or directory"}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         if (c.bin_is_file)
@@ -302,6 +305,7 @@ TEST(BinImageBuilder, SaveFailuresReportTheReasonAndCreateNothing)
     }
 }
 
+#ifndef _WIN32 // POSIX folder permissions
 TEST(BinImageBuilder, ReadOnlyBinFolderKeepsTheOldBankBin)
 {
     Project p;
@@ -320,6 +324,7 @@ TEST(BinImageBuilder, ReadOnlyBinFolderKeepsTheOldBankBin)
     }));
     EXPECT_EQ(test::read_file(p.bank()), "old image");
 }
+#endif
 
 // Whether bank.bin is still the file that was there before Save_Bin: the same
 // back-dated modification time (an atomic replace makes a new file, and a

@@ -85,6 +85,7 @@ TEST(LangList, SortedIgnoringCase_onlyReadableRegularLngFiles)
 }
 #endif
 
+#ifndef _WIN32 // POSIX file modes
 TEST(LangList, UnreadableFileIsNotListed)
 {
     TempDir dir;
@@ -102,6 +103,7 @@ TEST(LangList, UnreadableFileIsNotListed)
         return list == std::vector<std::string>{"English.lng"};
     }));
 }
+#endif
 
 TEST(LangList, MissingFolderGivesEmptyList)
 {

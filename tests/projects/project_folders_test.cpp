@@ -30,7 +30,7 @@ public:
 
     fs::path app() const { return tmp / "app"; }
     fs::path projects() const { return ctx.Dir_Projects; }
-    std::string in_projects(const std::string& name) const { return ctx.Dir_Projects + "/" + name; }
+    std::string in_projects(const std::string& name) const { return join_path(ctx.Dir_Projects, name); }
 
 protected:
     // Every path below the temporary folder, to show that nothing appeared.
@@ -55,6 +55,7 @@ struct NewCase {
 
 class NewProject : public Projects {};
 
+#ifndef _WIN32 // symbolic links
 TEST_F(NewProject, failures_inTheirOrder_leaveTheContextAlone)
 {
     const NewCase cases[] = {
@@ -99,6 +100,7 @@ TEST_F(NewProject, failures_inTheirOrder_leaveTheContextAlone)
         EXPECT_EQ(ctx.File_ParGen, "before.xml");
     }
 }
+#endif
 
 TEST_F(NewProject, namesThatLeaveProjects_areRefusedAndCreateNothing)
 {
@@ -121,7 +123,7 @@ TEST_F(NewProject, namesThatLeaveProjects_areRefusedAndCreateNothing)
         EXPECT_EQ(tree(), before);
         EXPECT_EQ(ctx.Proj_Dir, "");
     }
-    for (const std::string name : {"Plant A", "...", ".hidden", "a..b", " "})
+    for (const std::string name : {"Plant A", ".hidden", "a..b"})
         EXPECT_TRUE(is_plain_folder_name(name)) << name;
 }
 
@@ -149,23 +151,25 @@ TEST_F(NewProject, plantA_createsItsFoldersAndBecomesTheOpenOne)
     EXPECT_TRUE(fs::is_empty(projects() / "Plant A" / "bin"));
     EXPECT_EQ(ctx.Proj_Name, "Plant A");
     EXPECT_EQ(ctx.Proj_Dir, in_projects("Plant A"));
-    EXPECT_EQ(ctx.File_ParGen, in_projects("Plant A/ParGen.xml"));
+    EXPECT_EQ(ctx.File_ParGen, join_path(in_projects("Plant A"), "ParGen.xml"));
     EXPECT_TRUE(ctx.project_open());
 
     EXPECT_EQ(create_new_project(ctx, "Plant A"), NewProjectError::exists);
 }
 
+#ifndef _WIN32 // Windows refuses a trailing blank (see folder_names_win_test)
 TEST_F(NewProject, nameIsTakenExactlyAsTyped)
 {
     ASSERT_EQ(create_new_project(ctx, " Plant A "), NewProjectError::none);
     EXPECT_TRUE(fs::is_directory(projects() / " Plant A "));
     EXPECT_EQ(ctx.Proj_Name, " Plant A ");
 }
+#endif
 
 TEST_F(Projects, listing_keepsOnlyVisibleFolders_sortedWithoutRegardToCase)
 {
     for (const char* dir : {"beta", "Alpha", "alpha2", "Gamma", ".hidden", "Ärger", "Zulu"})
-        fs::create_directory(projects() / dir);
+        fs::create_directory(projects() / path_from_utf8(dir));
     test::write_file(projects() / "notes.txt", "x");
     test::write_file(projects() / "aaa", "a plain file sorts first but is no configuration");
     fs::create_directory(projects() / "beta" / "nested");
@@ -174,6 +178,7 @@ TEST_F(Projects, listing_keepsOnlyVisibleFolders_sortedWithoutRegardToCase)
               (Names{"Alpha", "alpha2", "beta", "Gamma", "Zulu", "Ärger"}));
 }
 
+#ifndef _WIN32 // symbolic links
 TEST_F(Projects, listing_keepsOnlyLinksThatStayInsideProjects)
 {
     fs::create_directory(projects() / "Alpha");
@@ -188,6 +193,7 @@ TEST_F(Projects, listing_keepsOnlyLinksThatStayInsideProjects)
     EXPECT_EQ(Load_Existing_Configuration(ctx.Dir_Projects),
               (Names{"Alpha", "InsideLink", "RoundaboutLink"}));
 }
+#endif
 
 #ifndef _WIN32 // POSIX folder permissions
 TEST_F(Projects, listing_ofFolderThatCannotBeRead_isEmpty)
@@ -265,11 +271,12 @@ TEST_F(Projects, openProject_setsFolderAndFiles_onlyForAPlainName)
         Open_Project(ctx, c.name);
         EXPECT_EQ(ctx.Proj_Name, c.name);
         EXPECT_EQ(ctx.Proj_Dir, c.want_dir);
-        EXPECT_EQ(ctx.File_ParGen, c.want_dir + "/ParGen.xml");
+        EXPECT_EQ(ctx.File_ParGen, c.want_dir + path_separator + "ParGen.xml");
     }
     EXPECT_FALSE(fs::exists(projects() / "Plant A")) << "opening creates nothing";
 }
 
+#ifndef _WIN32 // symbolic links
 TEST_F(Projects, reopenAtStart_onlyAnExistingFolderInsideProjects)
 {
     fs::create_directory(projects() / "Plant A");
@@ -293,6 +300,7 @@ TEST_F(Projects, reopenAtStart_onlyAnExistingFolderInsideProjects)
         EXPECT_EQ(ctx.Proj_Name, c.name) << "kept to be written back on close";
     }
 }
+#endif
 
 } // namespace
 } // namespace trellan

@@ -1,6 +1,7 @@
 // The updater's command line, as text and as the arguments it arrives as.
 #include "update/updater_command.h"
 
+#include "context/app_context.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
@@ -13,27 +14,38 @@
 namespace trellan {
 namespace {
 
-// Folders with blanks in them, as a user's program folder often has.
-const std::string dir_master = "/home/u/My Cfg/MASTER";
-const std::string proj_dir = "/home/u/My Cfg/PROJECTS/Plant 1";
+// Folders with blanks in them, as a user's program folder often has, written
+// the platform's way.
+const std::string app_dir =
+    std::filesystem::path::preferred_separator == '\\' ? "C:\\Users\\u\\My Cfg" : "/home/u/My Cfg";
+
+std::string at(std::string folder, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        folder += path_separator + std::string(name);
+    return folder;
+}
+
+const std::string dir_master = at(app_dir, {"MASTER"});
+const std::string proj_dir = at(app_dir, {"PROJECTS", "Plant 1"});
 
 TEST(UpdaterCommand, programSitsBesideThisOne)
 {
-    EXPECT_EQ(updater_program_path("/home/u/My Cfg"), "/home/u/My Cfg/TCP_48213_Update.exe");
+    EXPECT_EQ(updater_program_path(app_dir), at(app_dir, {"TCP_48213_Update.exe"}));
 }
 
 TEST(UpdaterCommand, allOptions_exactText)
 {
     EXPECT_EQ(updater_parameter_text("192.168.2.205", true, true, true, true, dir_master, proj_dir),
-              "192.168.2.205 2007 FW FR PW PR \"/home/u/My Cfg/MASTER/sim48213.sim\" "
-              "\"/home/u/My Cfg/PROJECTS/Plant 1/bin/bank.bin\"");
+              "192.168.2.205 2007 FW FR PW PR \"" + at(dir_master, {"sim48213.sim"}) + "\" \"" +
+                  at(proj_dir, {"bin", "bank.bin"}) + "\"");
 }
 
 TEST(UpdaterCommand, onlyConfiguration_otherWordsAreNO)
 {
     EXPECT_EQ(updater_parameter_text("10.0.0.1", false, false, true, false, dir_master, proj_dir),
-              "10.0.0.1 2007 NO NO PW NO \"/home/u/My Cfg/MASTER/sim48213.sim\" "
-              "\"/home/u/My Cfg/PROJECTS/Plant 1/bin/bank.bin\"");
+              "10.0.0.1 2007 NO NO PW NO \"" + at(dir_master, {"sim48213.sim"}) + "\" \"" +
+                  at(proj_dir, {"bin", "bank.bin"}) + "\"");
 }
 
 TEST(UpdaterCommand, eachOptionWordLandsInItsOwnSlot)
@@ -55,14 +67,15 @@ TEST(UpdaterCommand, splitsBackIntoTheUpdatersArguments)
     const auto args = split_command_line(
         updater_parameter_text("192.168.2.205", true, true, true, true, dir_master, proj_dir));
     EXPECT_EQ(args, (std::vector<std::string>{"192.168.2.205", "2007", "FW", "FR", "PW", "PR",
-                                              "/home/u/My Cfg/MASTER/sim48213.sim",
-                                              "/home/u/My Cfg/PROJECTS/Plant 1/bin/bank.bin"}));
+                                              at(dir_master, {"sim48213.sim"}),
+                                              at(proj_dir, {"bin", "bank.bin"})}));
 }
 
 // A program folder on POSIX may hold double quotes, blanks and backslashes.
 // The real updater, a child started without a shell, must get both paths
 // whole: a quote inside a path must not end it, and a backslash before a
 // quote must not swallow it.
+#ifndef _WIN32 // Windows folder names hold no double quote
 TEST(UpdaterCommand, programFolderWithQuotesBlanksAndBackslashes_updaterGetsThePathsWhole)
 {
     namespace fs = std::filesystem;
@@ -90,6 +103,7 @@ TEST(UpdaterCommand, programFolderWithQuotesBlanksAndBackslashes_updaterGetsTheP
                                              "NO", (master / "sim48213.sim").string(),
                                              (plant / "bin" / "bank.bin").string()}));
 }
+#endif
 
 } // namespace
 } // namespace trellan
