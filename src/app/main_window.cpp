@@ -401,9 +401,9 @@ private:
 void TFTrellaneFirmWare::Start_Program(const std::string& NomeSW, const std::string& Parameter,
                                        std::uint8_t tipo)
 {
-    // A launched program has its own window on this desktop whatever `tipo`
-    // asks; the outcome is deliberately not reported.
-    (void)tipo;
+    // `tipo` 0 shows the program's window normally, anything else starts it
+    // hidden (Windows; a Linux program has no such start state). The outcome
+    // is deliberately not reported.
     // One launched program at a time: a second updater must not write to the
     // device while the first still does, also after the wait gave up on it.
     if (waiting_for_program_ || last_started_program_running())
@@ -412,7 +412,8 @@ void TFTrellaneFirmWare::Start_Program(const std::string& NomeSW, const std::str
     {
         const InputBlock block;
         RepaintingClock clock(services_.clock);
-        (void)start_program_and_wait(NomeSW, Parameter, clock, services_.launch_timeout_ms);
+        (void)start_program_and_wait(NomeSW, Parameter, clock, services_.launch_timeout_ms,
+                                     /*poll_ms=*/10, /*hidden=*/tipo != 0);
     }
     waiting_for_program_ = false;
 }
