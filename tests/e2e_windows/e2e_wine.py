@@ -242,7 +242,7 @@ def run(s):
     s.close_window(main)
     s.wait_program_end()
     saved = settings_of(settings)
-    check(saved["projectname"] == "Plant A" and saved["ipaddress"] == "127.0.0.1",
+    check(saved == {"projectname": "Plant A", "ipaddress": "127.0.0.1", "language": "English"},
           f"Trellan.xml after closing holds {saved}")
 
 
