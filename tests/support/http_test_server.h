@@ -3,12 +3,17 @@
 // answer, stop half-way, trickle one byte at a time, garbage).
 #pragma once
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -21,6 +26,57 @@
 #include <vector>
 
 namespace trellan::test {
+
+// The few socket calls that differ between POSIX and Winsock.
+namespace sock {
+#ifdef _WIN32
+using fd_t = SOCKET;
+constexpr fd_t invalid = INVALID_SOCKET;
+constexpr int cloexec = 0;
+constexpr int no_signal = 0;
+constexpr int shut_write = SD_SEND;
+inline int close(fd_t s) { return ::closesocket(s); }
+inline int poll(pollfd* fds, unsigned n, int timeout_ms) { return ::WSAPoll(fds, n, timeout_ms); }
+inline fd_t accept(fd_t s) { return ::accept(s, nullptr, nullptr); }
+inline void start()
+{
+    static const bool started = [] {
+        WSADATA data;
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    (void)started;
+}
+#else
+using fd_t = int;
+constexpr fd_t invalid = -1;
+constexpr int cloexec = SOCK_CLOEXEC;
+constexpr int no_signal = MSG_NOSIGNAL;
+constexpr int shut_write = SHUT_WR;
+inline int close(fd_t s) { return ::close(s); }
+inline int poll(pollfd* fds, unsigned n, int timeout_ms) { return ::poll(fds, n, timeout_ms); }
+inline fd_t accept(fd_t s) { return ::accept4(s, nullptr, nullptr, SOCK_CLOEXEC); }
+inline void start() {}
+#endif
+
+// A datagram socket on 127.0.0.1 and its address: a datagram sent to it
+// wakes whoever polls it (a pipe would do on POSIX, but not on Windows).
+inline fd_t bound_udp(sockaddr_in& addr)
+{
+    const fd_t s = ::socket(AF_INET, SOCK_DGRAM | cloexec, 0);
+    if (s == invalid)
+        return invalid;
+    addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        close(s);
+        return invalid;
+    }
+    return s;
+}
+} // namespace sock
 
 struct ScriptedReply {
     std::string bytes;                        // sent once the request head is read
@@ -64,8 +120,9 @@ public:
     explicit HttpTestServer(ScriptedReply reply = ScriptedReply::http(200, "OK"))
         : reply_(std::move(reply))
     {
-        listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (listen_fd_ < 0)
+        sock::start();
+        listen_fd_ = ::socket(AF_INET, SOCK_STREAM | sock::cloexec, 0);
+        if (listen_fd_ == sock::invalid)
             throw std::runtime_error("socket failed");
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -75,25 +132,27 @@ public:
         if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
             ::listen(listen_fd_, 8) != 0 ||
             ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-            ::close(listen_fd_);
+            sock::close(listen_fd_);
             throw std::runtime_error("cannot listen on 127.0.0.1");
         }
         port_ = ntohs(addr.sin_port);
-        if (::pipe2(wake_, O_CLOEXEC) != 0) {
-            ::close(listen_fd_);
-            throw std::runtime_error("pipe failed");
+        wake_fd_ = sock::bound_udp(wake_addr_);
+        if (wake_fd_ == sock::invalid) {
+            sock::close(listen_fd_);
+            throw std::runtime_error("cannot make the wake-up socket");
         }
         thread_ = std::thread([this] { run(); });
     }
 
     ~HttpTestServer()
     {
-        // The byte stays unread, so every later poll sees the stop at once.
-        [[maybe_unused]] const auto n = ::write(wake_[1], "x", 1);
+        // The datagram stays unread, so every later poll sees the stop at once.
+        [[maybe_unused]] const auto n =
+            ::sendto(wake_fd_, "x", 1, 0, reinterpret_cast<const sockaddr*>(&wake_addr_),
+                     sizeof wake_addr_);
         thread_.join();
-        ::close(listen_fd_);
-        ::close(wake_[0]);
-        ::close(wake_[1]);
+        sock::close(listen_fd_);
+        sock::close(wake_fd_);
     }
 
     HttpTestServer(const HttpTestServer&) = delete;
@@ -123,31 +182,31 @@ public:
 private:
     // Waits for `fd` to become readable; false when the server stops first or
     // `timeout_ms` passes (-1: no limit).
-    bool wait_readable(int fd, int timeout_ms) const
+    bool wait_readable(sock::fd_t fd, int timeout_ms) const
     {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        const int n = ::poll(fds, 2, timeout_ms);
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+        const int n = sock::poll(fds, 2, timeout_ms);
         return n > 0 && (fds[1].revents & POLLIN) == 0 && fds[0].revents != 0;
     }
 
     bool stopping() const
     {
-        pollfd fd{wake_[0], POLLIN, 0};
-        return ::poll(&fd, 1, 0) > 0;
+        pollfd fd{wake_fd_, POLLIN, 0};
+        return sock::poll(&fd, 1, 0) > 0;
     }
 
     void run()
     {
         while (wait_readable(listen_fd_, -1)) {
-            const int conn = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (conn < 0)
+            const sock::fd_t conn = sock::accept(listen_fd_);
+            if (conn == sock::invalid)
                 continue;
             serve(conn);
-            ::close(conn);
+            sock::close(conn);
         }
     }
 
-    void serve(int conn)
+    void serve(sock::fd_t conn)
     {
         std::string head;
         char buf[4096];
@@ -171,27 +230,28 @@ private:
         }
         if (reply.byte_interval.count() > 0) {
             for (char c : reply.bytes) {
-                if (::send(conn, &c, 1, MSG_NOSIGNAL) != 1 || stopping())
+                if (::send(conn, &c, 1, sock::no_signal) != 1 || stopping())
                     return;
-                pollfd fd{wake_[0], POLLIN, 0};
-                if (::poll(&fd, 1, static_cast<int>(reply.byte_interval.count())) > 0)
+                pollfd fd{wake_fd_, POLLIN, 0};
+                if (sock::poll(&fd, 1, static_cast<int>(reply.byte_interval.count())) > 0)
                     return;
             }
         } else {
             std::size_t sent = 0;
             while (sent < reply.bytes.size()) {
-                const auto n = ::send(conn, reply.bytes.data() + sent, reply.bytes.size() - sent,
-                                      MSG_NOSIGNAL);
+                const auto n = ::send(conn, reply.bytes.data() + sent,
+                                      static_cast<int>(reply.bytes.size() - sent), sock::no_signal);
                 if (n <= 0)
                     return; // the client hung up, as it may for a body too large
                 sent += static_cast<std::size_t>(n);
             }
         }
-        ::shutdown(conn, SHUT_WR);
+        ::shutdown(conn, sock::shut_write);
     }
 
-    int listen_fd_ = -1;
-    int wake_[2] = {-1, -1};
+    sock::fd_t listen_fd_ = sock::invalid;
+    sock::fd_t wake_fd_ = sock::invalid;
+    sockaddr_in wake_addr_{};
     std::uint16_t port_ = 0;
     mutable std::mutex mutex_;
     ScriptedReply reply_;
