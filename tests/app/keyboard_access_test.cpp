@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include "common/paths.h"
 #include "app/about_window.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -90,7 +91,7 @@ class KeyboardAccessTest : public ::testing::Test {
 protected:
     Program& start(Services& with)
     {
-        program = std::make_unique<Program>(with, dir.path().string());
+        program = std::make_unique<Program>(with, utf8_from_path(dir.path()));
         return *program;
     }
     Program& start() { return start(fake.services); }
@@ -109,7 +110,8 @@ protected:
     {
         fs::create_directories(dir / "LANGUAGE");
         for (const char* ext : {".lng", ".bmp"})
-            fs::copy_file(shipped_languages / (name + ext), dir / "LANGUAGE" / (name + ext));
+            fs::copy_file(shipped_languages / path_from_utf8(name + ext),
+                          dir / "LANGUAGE" / path_from_utf8(name + ext));
     }
 
     test::TempDir dir;
@@ -531,7 +533,7 @@ TEST_F(KeyboardAccessTest, LanguagesAreSortedByTheUsersCollation)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     start();
     for (const char* name : {"Zulu", "Čeština", "English", "Íslenska", "deutsch"})
-        test::write_file(dir / "LANGUAGE" / (std::string(name) + ".lng"), "STR0 = x\n");
+        test::write_file(dir / "LANGUAGE" / path_from_utf8(std::string(name) + ".lng"), "STR0 = x\n");
     TFSoftOptions* options = windows().FSoftOptions;
     options->show();
     EXPECT_EQ(options->SL_Languages(),
