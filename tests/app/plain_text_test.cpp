@@ -73,16 +73,30 @@ private:
     std::thread thread_;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TRELLAN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TRELLAN_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // A ceiling on the address space, so a label that reads /dev/zero fails
-// quickly instead of filling the machine's memory.
+// quickly instead of filling the machine's memory. AddressSanitizer reserves
+// terabytes of address space for its shadow memory and could not run under
+// any such ceiling; there the watchdog alone bounds the test.
 class MemoryCeiling {
 public:
     explicit MemoryCeiling(rlim_t bytes)
     {
         ::getrlimit(RLIMIT_AS, &saved_);
+#ifndef TRELLAN_ADDRESS_SANITIZER
         rlimit limited = saved_;
         limited.rlim_cur = std::min<rlim_t>(bytes, saved_.rlim_max);
         ::setrlimit(RLIMIT_AS, &limited);
+#else
+        (void)bytes;
+#endif
     }
     ~MemoryCeiling() { ::setrlimit(RLIMIT_AS, &saved_); }
 
