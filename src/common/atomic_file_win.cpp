@@ -14,6 +14,7 @@
 #include <random>
 
 #include "common/paths.h"
+#include "common/win_handle.h"
 #include "common/win_text.h"
 
 namespace trellan {
@@ -29,23 +30,6 @@ std::string errno_reason(int err)
 {
     return std::strerror(err);
 }
-
-class Handle {
-public:
-    explicit Handle(HANDLE h) : h_(h) {}
-    ~Handle()
-    {
-        if (h_ != INVALID_HANDLE_VALUE)
-            ::CloseHandle(h_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return h_; }
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE h_;
-};
 
 // Closes the descriptor and removes the temporary file unless released.
 class TempFile {
@@ -143,7 +127,7 @@ Result<std::string> read_file(const std::filesystem::path& path, std::size_t max
 {
     // Opening never waits on a pipe's writer or a device: only a file on a
     // disk is read; anything else counts as unreadable.
-    const Handle file(::CreateFileW(path.c_str(), GENERIC_READ,
+    const WinHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
@@ -185,7 +169,7 @@ bool is_regular_file(const std::filesystem::path& path)
     const DWORD attributes = attributes_of(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    const Handle file(::CreateFileW(path.c_str(), 0,
+    const WinHandle file(::CreateFileW(path.c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return file.valid() && ::GetFileType(file.get()) == FILE_TYPE_DISK;
@@ -195,7 +179,7 @@ bool is_readable_file(const std::filesystem::path& path)
 {
     if (!trellan::is_regular_file(path))
         return false;
-    const Handle file(::CreateFileW(path.c_str(), GENERIC_READ,
+    const WinHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return file.valid();

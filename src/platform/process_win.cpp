@@ -9,38 +9,21 @@
 
 #include <mutex>
 
+#include "common/win_handle.h"
 #include "common/win_text.h"
 
 namespace trellan {
 namespace {
 
-class Handle {
-public:
-    explicit Handle(HANDLE h = nullptr) : h_(h) {}
-    ~Handle()
-    {
-        if (h_)
-            ::CloseHandle(h_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
-
 // The process started last, kept open so that it can be asked whether it
 // still runs after its wait has timed out.
 std::mutex last_mutex;
-HANDLE last_process = nullptr;
+WinHandle last_process;
 
 void note_started(HANDLE process)
 {
     const std::lock_guard lock(last_mutex);
-    if (last_process)
-        ::CloseHandle(last_process);
-    last_process = process;
+    last_process = WinHandle(process);
 }
 
 } // namespace
@@ -66,14 +49,14 @@ LaunchOutcome start_program_and_wait(const std::string& program, const std::stri
         note_started(nullptr);
         return LaunchOutcome::failed_to_start;
     }
-    const Handle thread(info.hThread);
+    const WinHandle thread(info.hThread);
     // At the time-out the process goes on running on its own; the handle kept
     // here only lets us ask whether it still does.
     HANDLE process = nullptr;
     if (!::DuplicateHandle(::GetCurrentProcess(), info.hProcess, ::GetCurrentProcess(), &process,
                            SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0))
         process = nullptr;
-    const Handle own(info.hProcess);
+    const WinHandle own(info.hProcess);
     note_started(process);
 
     const std::uint32_t t0 = clock.tick_ms();
@@ -91,7 +74,7 @@ LaunchOutcome start_program_and_wait(const std::string& program, const std::stri
 bool last_started_program_running()
 {
     const std::lock_guard lock(last_mutex);
-    return last_process && ::WaitForSingleObject(last_process, 0) == WAIT_TIMEOUT;
+    return last_process.valid() && ::WaitForSingleObject(last_process.get(), 0) == WAIT_TIMEOUT;
 }
 
 } // namespace trellan

@@ -35,6 +35,16 @@ NEW_TITLE_IT = "Crea nuova configurazione"
 ABOUT_TITLE = "About..."
 BOX_TITLE = "SW48213"
 
+# ParGen.xml after the run's communication settings: 10.1.2.3, mask
+# 255.255.0.0, gateway 10.1.2.254 ticked, mode S.
+EXPECTED_PARGEN = {
+    "wMBus_Mode": "0", "Ethernet_IP1": "10", "Ethernet_IP2": "1", "Ethernet_IP3": "2",
+    "Ethernet_IP4": "3", "Ethernet_SM1": "255", "Ethernet_SM2": "255",
+    "Ethernet_SM3": "0", "Ethernet_SM4": "0", "Ethernet_GAT1": "10",
+    "Ethernet_GAT2": "1", "Ethernet_GAT3": "2", "Ethernet_GAT4": "254",
+    "Ethernet_EN_GAT": "1",
+}
+
 # Main window (client coordinates): centres of the buttons.
 BTN_NEW = (165, 130)
 BTN_OPEN = (343, 130)
@@ -361,14 +371,7 @@ def run(s):
     s.click(par, PARGEN_OK)
     s.wait_gone(par, "the communication settings dialog")
     _, values = read_xml_values(os.path.join(plant, "ParGen.xml"))
-    expected = {
-        "wMBus_Mode": "0", "Ethernet_IP1": "10", "Ethernet_IP2": "1", "Ethernet_IP3": "2",
-        "Ethernet_IP4": "3", "Ethernet_SM1": "255", "Ethernet_SM2": "255",
-        "Ethernet_SM3": "0", "Ethernet_SM4": "0", "Ethernet_GAT1": "10",
-        "Ethernet_GAT2": "1", "Ethernet_GAT3": "2", "Ethernet_GAT4": "254",
-        "Ethernet_EN_GAT": "1",
-    }
-    check(values == expected, f"ParGen.xml holds {values}, expected {expected}")
+    check(values == EXPECTED_PARGEN, f"ParGen.xml holds {values}, expected {EXPECTED_PARGEN}")
 
     # 4. Update Device builds bank.bin before the update dialog opens.
     s.click(main, BTN_CREATE_BIN)

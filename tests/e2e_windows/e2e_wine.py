@@ -171,14 +171,8 @@ def run(s):
     s.click(par, e2e.PARGEN_OK)
     s.wait_gone(par, "the communication settings dialog")
     _, values = read_xml_values(os.path.join(plant, "ParGen.xml"))
-    expected = {
-        "wMBus_Mode": "0", "Ethernet_IP1": "10", "Ethernet_IP2": "1", "Ethernet_IP3": "2",
-        "Ethernet_IP4": "3", "Ethernet_SM1": "255", "Ethernet_SM2": "255",
-        "Ethernet_SM3": "0", "Ethernet_SM4": "0", "Ethernet_GAT1": "10",
-        "Ethernet_GAT2": "1", "Ethernet_GAT3": "2", "Ethernet_GAT4": "254",
-        "Ethernet_EN_GAT": "1",
-    }
-    check(values == expected, f"ParGen.xml holds {values}, expected {expected}")
+    check(values == e2e.EXPECTED_PARGEN,
+          f"ParGen.xml holds {values}, expected {e2e.EXPECTED_PARGEN}")
     s.screenshot(main, "main")
 
     # 4. Update Device writes bank.bin before its dialog opens.
