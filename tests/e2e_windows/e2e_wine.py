@@ -239,6 +239,23 @@ def run(s):
     check(saved == {"projectname": "Plant A", "ipaddress": "127.0.0.1", "language": "English"},
           f"Trellan.xml after closing holds {saved}")
 
+    # 8. The end of the Windows session (log-off) closes the program as its
+    # close box does, settings written.
+    s.start_program()
+    os.remove(settings)
+    subprocess.run(["wineboot", "--end-session"], env=s.env, timeout=120,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_file(settings, "Trellan.xml after the end of the session")
+    saved = settings_of(settings)
+    check(saved == {"projectname": "Plant A", "ipaddress": "127.0.0.1", "language": "English"},
+          f"Trellan.xml after the end of the session holds {saved}")
+    # Wine ends the processes of a session that has ended; nothing to close.
+    try:
+        s.app.wait(timeout=e2e.WAIT)
+    except subprocess.TimeoutExpired:
+        s.app.kill()
+    s.app = None
+
 
 def main():
     parser = argparse.ArgumentParser()
