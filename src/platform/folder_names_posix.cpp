@@ -1,11 +1,12 @@
-// Folder names on Linux: every byte but "/" and NUL; see folder_names.h.
+// Folder names on Linux: every name without "/" or NUL, which the caller has
+// already ruled out; see folder_names.h.
 #include "platform/folder_names.h"
 
 namespace trellan {
 
 bool system_accepts_folder_name(std::string_view name)
 {
-    return !name.empty() && name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+    return !name.empty();
 }
 
 } // namespace trellan

@@ -302,6 +302,18 @@ def parse_ppm(data):
     return fields[0], fields[1], data[pos:]
 
 
+def check_bank_bin(plant):
+    """bank.bin of `plant` after the run's communication settings: 2048 bytes,
+    the IP 10.1.2.3 at offset 40 and the byte sum at 2044."""
+    with open(os.path.join(plant, "bin", "bank.bin"), "rb") as f:
+        image = f.read()
+    check(len(image) == 2048, f"bank.bin has {len(image)} bytes, expected 2048")
+    check(list(image[40:44]) == [10, 1, 2, 3],
+          f"bank.bin bytes 40..43 are {list(image[40:44])}, expected the IP 10.1.2.3")
+    check(int.from_bytes(image[2044:], "little") == sum(image[:2044]) & 0xFFFFFFFF,
+          "the checksum at 2044 is not the byte sum of the image")
+
+
 def read_xml_values(path):
     root = ET.parse(path).getroot()
     return root, {child.tag: (child.text or "") for child in root}
@@ -376,13 +388,7 @@ def run(s):
     # 4. Update Device builds bank.bin before the update dialog opens.
     s.click(main, BTN_CREATE_BIN)
     boot = s.wait_window(BOOT_TITLE, "the device update dialog")
-    with open(os.path.join(plant, "bin", "bank.bin"), "rb") as f:
-        image = f.read()
-    check(len(image) == 2048, f"bank.bin has {len(image)} bytes, expected 2048")
-    check(list(image[40:44]) == [10, 1, 2, 3],
-          f"bank.bin bytes 40..43 are {list(image[40:44])}, expected the IP 10.1.2.3")
-    check(int.from_bytes(image[2044:], "little") == sum(image[:2044]) & 0xFFFFFFFF,
-          "the checksum at 2044 is not the byte sum of the image")
+    check_bank_bin(plant)
 
     # 5. Address, ping of loopback only, Next, Execute with the stand-in.
     s.screenshot(boot, "update-page1-prefilled")

@@ -178,13 +178,7 @@ def run(s):
     # 4. Update Device writes bank.bin before its dialog opens.
     s.click(main, e2e.BTN_CREATE_BIN)
     boot = s.wait_window(e2e.BOOT_TITLE, "the device update dialog")
-    with open(os.path.join(plant, "bin", "bank.bin"), "rb") as f:
-        image = f.read()
-    check(len(image) == 2048, f"bank.bin has {len(image)} bytes, expected 2048")
-    check(list(image[40:44]) == [10, 1, 2, 3],
-          f"bank.bin bytes 40..43 are {list(image[40:44])}, expected the IP 10.1.2.3")
-    check(int.from_bytes(image[2044:], "little") == sum(image[:2044]) & 0xFFFFFFFF,
-          "the checksum at 2044 is not the byte sum of the image")
+    e2e.check_bank_bin(plant)
 
     # 5. Ping of loopback (IcmpSendEcho2 under Wine), Next, Execute.
     s.click_field_and_type(boot, e2e.E_IP1, "127.0.0.1")
