@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const trellan::LangFileReport report = trellan::Load_Lang_File(first, file);
 
     FUZZ_CHECK(first.Lang_Strings.size() == trellan::lang_count);
-    FUZZ_CHECK(first.Lang_Count == trellan::lang_count);
+    FUZZ_CHECK(first.Lang_Count() == trellan::lang_count);
     FUZZ_CHECK(report.applied >= 0 && report.ignored >= 0);
     FUZZ_CHECK(report.applied + report.ignored <=
                count_lines(trellan::decode_text_file(bytes).text));

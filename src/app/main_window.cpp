@@ -16,6 +16,7 @@
 #include "context/program_folders.h"
 #include "context/settings_file.h"
 #include "i18n/language.h"
+#include "i18n/str.h"
 #include "options/version_check.h"
 #include "platform/process.h"
 #include "projects/project_folders.h"
@@ -79,7 +80,6 @@ void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
 {
     // 1. The string table starts empty; the language fills it below.
     ctx_.Lang_Strings.clear();
-    ctx_.Lang_Count = 0;
 
     // 2. Layout.
     apply_form_style(this);
@@ -170,29 +170,29 @@ void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
 
 void TFTrellaneFirmWare::Set_Lang()
 {
-    set_caption(L_Begin, ctx_.str(0));
-    set_caption(L_Step_1, ctx_.str(1));
-    set_caption(L_Step_2, ctx_.str(2));
-    set_caption(L_Step_3, ctx_.str(3));
-    set_hint(Btn_Info, ctx_.str(12));
-    set_hint(Btn_Opz, ctx_.str(13));
-    set_hint(Btn_Close, ctx_.str(14));
-    set_caption(Btn_New, ctx_.str(15));
-    set_caption(Btn_Open, ctx_.str(16));
-    set_caption(Btn_CreateBin, ctx_.str(17));
-    set_caption(Btn_Prm_Gen, ctx_.str(20));
+    set_caption(L_Begin, str(ctx_, Str::Begin));
+    set_caption(L_Step_1, str(ctx_, Str::Step1));
+    set_caption(L_Step_2, str(ctx_, Str::Step2));
+    set_caption(L_Step_3, str(ctx_, Str::Step3));
+    set_hint(Btn_Info, str(ctx_, Str::InformationHint));
+    set_hint(Btn_Opz, str(ctx_, Str::OptionsHint));
+    set_hint(Btn_Close, str(ctx_, Str::CloseHint));
+    set_caption(Btn_New, str(ctx_, Str::NewConfiguration));
+    set_caption(Btn_Open, str(ctx_, Str::OpenConfiguration));
+    set_caption(Btn_CreateBin, str(ctx_, Str::UpdateDevice));
+    set_caption(Btn_Prm_Gen, str(ctx_, Str::SetCommunication));
 }
 
 void TFTrellaneFirmWare::show_no_configuration()
 {
-    set_elided_caption(L_Name_Conf, ctx_.str(9), box_text_width);
-    set_elided_caption(L_Name_Conf_L2, ctx_.str(10), box_text_width);
+    set_elided_caption(L_Name_Conf, str(ctx_, Str::NoConfigurationOpened), box_text_width);
+    set_elided_caption(L_Name_Conf_L2, str(ctx_, Str::UseStep1ToOpen), box_text_width);
 }
 
 void TFTrellaneFirmWare::show_configuration_open()
 {
     // A long name is cut to the box, whole in its tool-tip.
-    set_elided_caption(L_Name_Conf, ctx_.str(11), box_text_width);
+    set_elided_caption(L_Name_Conf, str(ctx_, Str::OpenedConfiguration), box_text_width);
     set_elided_caption(L_Name_Conf_L2, ctx_.Proj_Name, box_text_width);
 }
 
@@ -241,7 +241,7 @@ void TFTrellaneFirmWare::show_update_link(bool newer)
 {
     if (newer) {
         // A translation may hold "<" or "&"; it is text, not markup.
-        LL_Update->set_html(link_text(ss(qs(ctx_.str(19)).toHtmlEscaped())));
+        LL_Update->set_html(link_text(ss(qs(str(ctx_, Str::NewVersionLink)).toHtmlEscaped())));
         constexpr int width = update_link_right - update_link_left;
         LL_Update->setGeometry(update_link_left, update_link_top, width,
                                LL_Update->heightForWidth(width));
@@ -280,7 +280,7 @@ void TFTrellaneFirmWare::Btn_Click(QPushButton* sender)
                 update_timer_state();
             }
         } else if (!ctx_.project_open()) {
-            services_.boxes.error(this, ctx_.str(18));
+            services_.boxes.error(this, str(ctx_, Str::ProjectNotValid));
         } else if (sender == Btn_Prm_Gen) {
             show_communication_settings();
         } else if (sender == Btn_CreateBin) {

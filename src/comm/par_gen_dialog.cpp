@@ -16,6 +16,7 @@
 
 #include "app/services.h"
 #include "comm/pargen_check.h"
+#include "i18n/str.h"
 #include "view/accessibility.h"
 #include "view/form.h"
 #include "view/icons.h"
@@ -234,27 +235,27 @@ void TFParGen::enable_gateway_fields()
 
 void TFParGen::Set_Lang()
 {
-    setWindowTitle(qs(ctx_.str(73)));
-    set_caption(L_SW_Desc, ctx_.str(74));
-    set_caption(Btn_OK, ctx_.str(75));
-    set_caption(Btn_Cancel, ctx_.str(76));
-    GB_wMBus->setTitle(qs(ctx_.str(77)));
-    set_caption(L_wMBus_Mode, ctx_.str(78));
-    GB_Ethernet->setTitle(qs(ctx_.str(83)));
-    set_caption(L_Eth_IP, ctx_.str(84));
-    set_caption(L_Eth_SM, ctx_.str(85));
-    set_caption(CB_Eth_EN_GAT, ctx_.str(86));
+    setWindowTitle(qs(str(ctx_, Str::ParGenTitle)));
+    set_caption(L_SW_Desc, str(ctx_, Str::ParGenDesc));
+    set_caption(Btn_OK, str(ctx_, Str::ParGenOk));
+    set_caption(Btn_Cancel, str(ctx_, Str::ParGenCancel));
+    GB_wMBus->setTitle(qs(str(ctx_, Str::WmbusGroup)));
+    set_caption(L_wMBus_Mode, str(ctx_, Str::Mode));
+    GB_Ethernet->setTitle(qs(str(ctx_, Str::EthernetGroup)));
+    set_caption(L_Eth_IP, str(ctx_, Str::IpAddress));
+    set_caption(L_Eth_SM, str(ctx_, Str::SubnetMask));
+    set_caption(CB_Eth_EN_GAT, str(ctx_, Str::Gateway));
     CB_Eth_EN_GAT->adjustSize();
     for (QPushButton* b : {Btn_wMBus_Collapse, Btn_Ethernet_Collapse})
-        set_hint(b, ctx_.str(89));
+        set_hint(b, str(ctx_, Str::Collapse));
     for (QPushButton* b : {Btn_wMBus_Expande, Btn_Ethernet_Expande})
-        set_hint(b, ctx_.str(90));
+        set_hint(b, str(ctx_, Str::Expand));
     // Names for screen readers, from the captions the window shows.
-    CB_wMBus_Mode->setAccessibleName(qs(ctx_.str(78)).simplified());
+    CB_wMBus_Mode->setAccessibleName(qs(str(ctx_, Str::Mode)).simplified());
     const std::span<QLineEdit* const> fields(octet_fields_);
-    name_octet_fields(qs(ctx_.str(84)), fields.subspan(0, 4));
-    name_octet_fields(qs(ctx_.str(85)), fields.subspan(4, 4));
-    name_octet_fields(qs(ctx_.str(86)), fields.subspan(8, 4));
+    name_octet_fields(qs(str(ctx_, Str::IpAddress)), fields.subspan(0, 4));
+    name_octet_fields(qs(str(ctx_, Str::SubnetMask)), fields.subspan(4, 4));
+    name_octet_fields(qs(str(ctx_, Str::Gateway)), fields.subspan(8, 4));
 }
 
 void TFParGen::showEvent(QShowEvent* event)
@@ -319,11 +320,10 @@ void TFParGen::show_values(const ParGenValues& values)
 
 bool TFParGen::Controllo_Dati()
 {
-    const int message = trellan::Controllo_Dati(values_from_controls());
-    if (message == 0)
-        return true;
-    services_.boxes.error(this, ctx_.str(message));
-    return false;
+    const std::optional<Str> refused = trellan::Controllo_Dati(values_from_controls());
+    if (refused)
+        services_.boxes.error(this, str(ctx_, *refused));
+    return !refused;
 }
 
 void TFParGen::Btn_OKClick()
@@ -340,7 +340,7 @@ void TFParGen::Btn_OKClick()
 
 void TFParGen::Btn_CancelClick()
 {
-    if (Is_Change && !services_.boxes.confirm(this, ctx_.str(108), DefaultAnswer::no))
+    if (Is_Change && !services_.boxes.confirm(this, str(ctx_, Str::DiscardChanges), DefaultAnswer::no))
         return;
     reject();
 }

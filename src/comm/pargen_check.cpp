@@ -6,7 +6,6 @@
 namespace trellan {
 namespace {
 
-constexpr int first_octet_message = 91; // "IP Address 1 must be between 0 and 255"
 
 bool valid_octet(const std::string& text)
 {
@@ -16,7 +15,7 @@ bool valid_octet(const std::string& text)
 
 } // namespace
 
-int Controllo_Dati(const ParGenValues& values)
+std::optional<Str> Controllo_Dati(const ParGenValues& values)
 {
     const std::array<const std::array<std::string, 4>*, 3> groups = {&values.ip, &values.sm,
                                                                      &values.gat};
@@ -25,10 +24,10 @@ int Controllo_Dati(const ParGenValues& values)
     for (std::size_t g = 0; g < checked_groups; ++g) {
         for (std::size_t i = 0; i < 4; ++i) {
             if (!valid_octet((*groups[g])[i]))
-                return first_octet_message + static_cast<int>(g * 4 + i);
+                return static_cast<Str>(static_cast<int>(Str::Ip1Range) + static_cast<int>(g * 4 + i));
         }
     }
-    return 0;
+    return std::nullopt;
 }
 
 int next_octet_field(int field)

@@ -2,16 +2,19 @@
 // full stop moves through its twelve octet fields.
 #pragma once
 
+#include <optional>
+
 #include "comm/pargen_file.h"
+#include "i18n/str.h"
 
 namespace trellan {
 
 // Checks the octet fields in the order IP1..IP4, SM1..SM4 and, only when the
 // gateway is enabled, GAT1..GAT4; each must read as 0..255 with
-// Text_To_Int(text, -1). Returns 0 when all pass, otherwise the string-table
-// index of the first failing field's message (91 for IP1 up to 102 for GAT4).
-// The mode is not checked.
-int Controllo_Dati(const ParGenValues& values);
+// Text_To_Int(text, -1). Returns the message of the first failing field
+// (Str::Ip1Range up to Str::Gateway4Range), nothing when all pass. The mode is
+// not checked.
+std::optional<Str> Controllo_Dati(const ParGenValues& values);
 
 // The octet field (0..11, same order as above) that the full stop moves to
 // from `field`, or -1 from the last field (GAT4) and for any other number.

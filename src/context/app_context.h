@@ -42,20 +42,12 @@ struct AppContext {
     bool En_Internet = false;
     bool En_Update = false;
 
-    // The string table, filled by the language loader.
+    // The string table, filled by the language loader; read an entry with
+    // str() from i18n/str.h.
     std::vector<std::string> Lang_Strings;
-    int Lang_Count = 0;
+    int Lang_Count() const { return static_cast<int>(Lang_Strings.size()); }
 
     bool project_open() const { return !Proj_Dir.empty(); }
-
-    // Entry `index` of the string table; empty when the table is not loaded.
-    const std::string& str(int index) const
-    {
-        static const std::string none;
-        return index >= 0 && static_cast<std::size_t>(index) < Lang_Strings.size()
-                   ? Lang_Strings[static_cast<std::size_t>(index)]
-                   : none;
-    }
 };
 
 // Joins a folder and a name with the platform's separator.

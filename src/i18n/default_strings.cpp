@@ -159,4 +159,9 @@ const std::vector<std::string>& default_strings()
     return texts;
 }
 
+const std::string& default_text(Str id)
+{
+    return default_strings()[static_cast<std::size_t>(id)];
+}
+
 } // namespace trellan

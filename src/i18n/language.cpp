@@ -22,10 +22,16 @@ bool is_plain_name(const std::string& name)
 
 } // namespace
 
+const std::string& str(const AppContext& ctx, Str id)
+{
+    static const std::string none;
+    const auto index = static_cast<std::size_t>(id);
+    return index < ctx.Lang_Strings.size() ? ctx.Lang_Strings[index] : none;
+}
+
 void Set_Default_Lang(AppContext& ctx)
 {
     ctx.Lang_Strings = default_strings();
-    ctx.Lang_Count = lang_count;
 }
 
 std::filesystem::path find_lang_file(const std::filesystem::path& folder, const std::string& name)

@@ -8,13 +8,15 @@
 
 #include "common/result.h"
 #include "context/app_context.h"
+#include "i18n/str.h"
 
 namespace trellan {
 
-inline constexpr int lang_count = 147;
-
 // The built-in texts in index order; blanks at either end belong to the text.
 const std::vector<std::string>& default_strings();
+
+// One built-in text.
+const std::string& default_text(Str id);
 
 // Replaces the whole table with the built-in texts.
 void Set_Default_Lang(AppContext& ctx);

@@ -32,8 +32,7 @@ bool apply_line(AppContext& ctx, std::u32string_view raw, bool& stored)
     if (eq != std::u32string_view::npos && eq >= 5)
         index_text = trim_controls(line.substr(3, eq - 4));
     const std::int32_t index = Text_To_Int(to_utf8(index_text), -1);
-    const int bound = std::min(ctx.Lang_Count, static_cast<int>(ctx.Lang_Strings.size()));
-    if (index < 0 || index >= bound)
+    if (index < 0 || index >= ctx.Lang_Count())
         return false;
 
     std::u32string_view text = trim_controls(line.substr(eq + 1));

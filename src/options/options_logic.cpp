@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "common/atomic_file.h"
 #include "common/paths.h"
+#include "i18n/str.h"
 
 namespace trellan {
 namespace {
@@ -97,13 +98,13 @@ std::string language_name(const std::string& file_name)
 
 std::string page_label(const AppContext& ctx, int page, int pages)
 {
-    return ctx.str(43) + std::to_string(page) + ctx.str(44) + std::to_string(pages);
+    return str(ctx, Str::Page) + std::to_string(page) + str(ctx, Str::PageOf) + std::to_string(pages);
 }
 
 std::string change_language_question(const AppContext& ctx, const std::string& from,
                                      const std::string& to)
 {
-    return ctx.str(54) + from + ctx.str(55) + to + ctx.str(56);
+    return str(ctx, Str::ChangeLanguageFrom) + from + str(ctx, Str::ChangeLanguageTo) + to + str(ctx, Str::ChangeLanguageEnd);
 }
 
 std::optional<std::string> flag_path(const std::string& dir_language, const std::string& name)

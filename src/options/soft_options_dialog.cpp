@@ -19,6 +19,7 @@
 #include "common/atomic_file.h"
 #include "common/paths.h"
 #include "i18n/language.h"
+#include "i18n/str.h"
 #include "options/options_logic.h"
 #include "options/version_check.h"
 #include "view/form.h"
@@ -159,22 +160,22 @@ void TFSoftOptions::FormCreate()
 
 void TFSoftOptions::Set_Lang()
 {
-    setWindowTitle(qs(ctx_.str(38)));
-    set_caption(L_SW_Desc, ctx_.str(39));
-    PC_Options->setTabText(PC_Options->indexOf(TS_Language), qs(ctx_.str(40)));
-    PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), qs(ctx_.str(41)));
+    setWindowTitle(qs(str(ctx_, Str::OptionsTitle)));
+    set_caption(L_SW_Desc, str(ctx_, Str::OptionsDesc));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Language), qs(str(ctx_, Str::LanguageTab)));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), qs(str(ctx_, Str::ConnectionTab)));
     // Placeholders: the page drawing and a language change put the real texts.
-    set_caption(L_Sel_Lang, ctx_.str(42));
+    set_caption(L_Sel_Lang, str(ctx_, Str::SelectedLanguage));
     show_page_label(1, 1);
-    set_caption(Btn_Prev, ctx_.str(45));
-    set_caption(Btn_Next, ctx_.str(46));
-    set_caption(CB_En_Con, ctx_.str(47));
+    set_caption(Btn_Prev, str(ctx_, Str::Previous));
+    set_caption(Btn_Next, str(ctx_, Str::Next));
+    set_caption(CB_En_Con, str(ctx_, Str::EnableInternet));
     CB_En_Con->adjustSize();
-    set_caption(CB_Update, ctx_.str(48));
+    set_caption(CB_Update, str(ctx_, Str::CheckUpdateAtStart));
     CB_Update->adjustSize();
-    set_caption(Btn_Check_Update, ctx_.str(49));
-    set_caption(Btn_OK, ctx_.str(50));
-    set_caption(Btn_Cancel, ctx_.str(51));
+    set_caption(Btn_Check_Update, str(ctx_, Str::CheckUpdateNow));
+    set_caption(Btn_OK, str(ctx_, Str::OptionsOk));
+    set_caption(Btn_Cancel, str(ctx_, Str::OptionsCancel));
 }
 
 void TFSoftOptions::showEvent(QShowEvent* event)
@@ -259,7 +260,7 @@ void TFSoftOptions::show_flag(ClickLabel* picture, const std::string& language)
 
 void TFSoftOptions::show_selected_language()
 {
-    set_caption(L_Sel_Lang, ctx_.str(42) + Language_In_Use_);
+    set_caption(L_Sel_Lang, str(ctx_, Str::SelectedLanguage) + Language_In_Use_);
 }
 
 void TFSoftOptions::show_page_label(int page, int pages)
@@ -374,9 +375,9 @@ void TFSoftOptions::show_check_result(bool newer)
 {
     if (newer) {
         // The caption is a translator's text, not markup.
-        LL_Check_Update->set_html(link_text(ss(qs(ctx_.str(52)).toHtmlEscaped())));
+        LL_Check_Update->set_html(link_text(ss(qs(str(ctx_, Str::OptionsNewVersionLink)).toHtmlEscaped())));
     } else {
-        set_caption(LL_Check_Update, ctx_.str(53));
+        set_caption(LL_Check_Update, str(ctx_, Str::NoUpdate));
     }
     LL_Check_Update->show();
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "app/services.h"
+#include "i18n/str.h"
 #include "projects/project_folders.h"
 #include "view/form.h"
 #include "view/icons.h"
@@ -69,12 +70,12 @@ void TFNew_Project::FormCreate()
 
 void TFNew_Project::Set_Lang()
 {
-    setWindowTitle(qs(ctx_.str(25)));
-    set_caption(L_SW_Desc, ctx_.str(26));
-    set_caption(Label1, ctx_.str(27));
-    E_New_Proj->setAccessibleName(qs(ctx_.str(27)).simplified());
-    set_caption(Btn_OK, ctx_.str(28));
-    set_caption(Btn_Cancel, ctx_.str(29));
+    setWindowTitle(qs(str(ctx_, Str::NewProjectTitle)));
+    set_caption(L_SW_Desc, str(ctx_, Str::NewProjectDesc));
+    set_caption(Label1, str(ctx_, Str::NewProjectName));
+    E_New_Proj->setAccessibleName(qs(str(ctx_, Str::NewProjectName)).simplified());
+    set_caption(Btn_OK, str(ctx_, Str::NewProjectOk));
+    set_caption(Btn_Cancel, str(ctx_, Str::NewProjectCancel));
 }
 
 void TFNew_Project::FormShow()
@@ -114,20 +115,10 @@ void TFNew_Project::Btn_OKClick()
         // Taken exactly as typed: a name with blanks at either end is the
         // user's choice.
         const std::string name = ss(E_New_Proj->text());
-        switch (create_new_project(ctx_, name)) {
-        case NewProjectError::none:
+        if (const std::optional<Str> refused = create_new_project(ctx_, name))
+            services_.boxes.error(this, str(ctx_, *refused));
+        else
             accept();
-            return;
-        case NewProjectError::empty:
-            services_.boxes.error(this, ctx_.str(32));
-            return;
-        case NewProjectError::exists:
-            services_.boxes.error(this, ctx_.str(31));
-            return;
-        case NewProjectError::cannot_create:
-            services_.boxes.error(this, ctx_.str(30));
-            return;
-        }
     });
 }
 

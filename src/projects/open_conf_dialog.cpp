@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 
 #include "app/services.h"
+#include "i18n/str.h"
 #include "projects/project_folders.h"
 #include "view/form.h"
 #include "view/icons.h"
@@ -95,12 +96,12 @@ void TFOpenConf::FormCreate()
 
 void TFOpenConf::Set_Lang()
 {
-    setWindowTitle(qs(ctx_.str(33)));
-    set_caption(L_SW_Desc, ctx_.str(34));
-    set_caption(Label1, ctx_.str(35));
-    ListBox1->setAccessibleName(qs(ctx_.str(35)).simplified());
-    set_caption(Btn_OK, ctx_.str(36));
-    set_caption(Btn_Cancel, ctx_.str(37));
+    setWindowTitle(qs(str(ctx_, Str::OpenConfTitle)));
+    set_caption(L_SW_Desc, str(ctx_, Str::OpenConfDesc));
+    set_caption(Label1, str(ctx_, Str::OpenConfList));
+    ListBox1->setAccessibleName(qs(str(ctx_, Str::OpenConfList)).simplified());
+    set_caption(Btn_OK, str(ctx_, Str::OpenConfOk));
+    set_caption(Btn_Cancel, str(ctx_, Str::OpenConfCancel));
 }
 
 void TFOpenConf::arrange()

@@ -48,28 +48,28 @@ bool is_plain_folder_name(std::string_view name)
            system_accepts_folder_name(name);
 }
 
-NewProjectError create_new_project(AppContext& ctx, const std::string& name)
+std::optional<Str> create_new_project(AppContext& ctx, const std::string& name)
 {
     if (name.empty())
-        return NewProjectError::empty;
+        return Str::NameEmpty;
     // Checked before the file system is asked anything: "." and ".." always
     // exist, and "a/b" could exist somewhere else entirely.
     if (!is_plain_folder_name(name))
-        return NewProjectError::cannot_create;
+        return Str::NameNotValid;
     // Windows allows no double quote in a folder name, and a configuration's
     // path travels to the updater between double quotes: such a name is
     // refused on every system, so a configuration folder can be carried over.
     if (name.find('"') != std::string::npos)
-        return NewProjectError::cannot_create;
+        return Str::NameNotValid;
 
     const fs::path folder = path_from_utf8(ctx.Dir_Projects) / path_from_utf8(name);
     std::error_code ec;
     // Only a folder (or a link to one) means the name is taken; a plain file
     // or a broken link of that name makes the creation below fail instead.
     if (fs::is_directory(folder, ec))
-        return NewProjectError::exists;
+        return Str::NameExists;
     if (!fs::create_directory(folder, ec) || ec)
-        return NewProjectError::cannot_create;
+        return Str::NameNotValid;
 
     // The image is written into bin later; if it cannot be made now, that
     // write fails and says so.
@@ -78,7 +78,7 @@ NewProjectError create_new_project(AppContext& ctx, const std::string& name)
     ctx.Proj_Name = name;
     ctx.Proj_Dir = join_path(ctx.Dir_Projects, name);
     Set_Files(ctx);
-    return NewProjectError::none;
+    return std::nullopt;
 }
 
 void Set_Files(AppContext& ctx)

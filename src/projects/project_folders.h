@@ -3,11 +3,13 @@
 // drive these show the outcomes; nothing here talks to the user.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "context/app_context.h"
+#include "i18n/str.h"
 
 namespace trellan {
 
@@ -21,20 +23,13 @@ inline constexpr std::string_view bin_folder_name = "bin";
 // characters or device names, no trailing blank or full stop).
 bool is_plain_folder_name(std::string_view name);
 
-// Outcome of naming a new configuration; each failure has its own message
-// in the string table.
-enum class NewProjectError {
-    none,
-    empty,        // string 32: nothing typed
-    exists,       // string 31: a folder of that name is already in PROJECTS
-    cannot_create // string 30: the folder cannot be made, the name is not plain
-                  // or it holds a double quote
-};
-
 // Creates PROJECTS/`name` and its bin folder and makes it the open
 // configuration (Proj_Name, Proj_Dir, File_ParGen). `name` is taken exactly as
-// typed. On any failure the context is left as it was.
-NewProjectError create_new_project(AppContext& ctx, const std::string& name);
+// typed. On any failure the context is left as it was, and the result is the
+// message to show: NameEmpty when nothing was typed, NameExists when a folder
+// of that name is already in PROJECTS, NameNotValid when the name is not plain,
+// holds a double quote or the folder cannot be made.
+std::optional<Str> create_new_project(AppContext& ctx, const std::string& name);
 
 // File_ParGen := Proj_Dir + separator + "ParGen.xml" (a bare name behind a
 // separator while no configuration is open; it is not used then).

@@ -15,6 +15,7 @@
 #include "app/main_window_api.h"
 #include "app/services.h"
 #include "common/product.h"
+#include "i18n/str.h"
 #include "update/device_address.h"
 #include "update/ping_check.h"
 #include "update/updater_command.h"
@@ -30,26 +31,6 @@ namespace {
 constexpr int client_width = 350;
 constexpr int client_height = 233;
 constexpr int button_panel_height = 40;
-
-// String table entries of this dialog.
-enum Str : int {
-    str_caption = 57,
-    str_ip_address = 58,
-    str_ping_prompt = 59,
-    str_ping = 60,
-    str_cancel = 61,
-    str_next = 62,
-    str_options = 63,
-    str_firmware = 64,
-    str_read_firm = 65,
-    str_conf = 66,
-    str_read_conf = 67,
-    str_update = 68,
-    str_found = 69,
-    str_not_found = 70,
-    str_ping_error = 71,
-    str_next_refused = 72,
-};
 
 const QColor found_colour(0, 128, 0);
 const QColor failed_colour(255, 0, 0);
@@ -179,18 +160,18 @@ void TFBootTCP::FormCreate()
 
 void TFBootTCP::Set_Lang()
 {
-    setWindowTitle(qs(ctx_.str(str_caption)));
-    set_caption(L_SW_Desc, ctx_.str(str_caption));
-    set_caption(L_Ping, ctx_.str(str_ping_prompt));
-    set_caption(Btn_Ping, ctx_.str(str_ping));
-    set_caption(Btn_Cancel, ctx_.str(str_cancel));
-    set_caption(Btn_Next, ctx_.str(str_next));
-    set_caption(L_Options, ctx_.str(str_options));
-    set_box_caption(CB_Firmware, ctx_.str(str_firmware));
-    set_box_caption(CB_Read_Firm, ctx_.str(str_read_firm));
-    set_box_caption(CB_Conf, ctx_.str(str_conf));
-    set_box_caption(CB_Read_Conf, ctx_.str(str_read_conf));
-    set_caption(Btn_Update, ctx_.str(str_update));
+    setWindowTitle(qs(str(ctx_, Str::UpdateTitle)));
+    set_caption(L_SW_Desc, str(ctx_, Str::UpdateTitle));
+    set_caption(L_Ping, str(ctx_, Str::CheckConnection));
+    set_caption(Btn_Ping, str(ctx_, Str::Ping));
+    set_caption(Btn_Cancel, str(ctx_, Str::UpdateCancel));
+    set_caption(Btn_Next, str(ctx_, Str::UpdateNext));
+    set_caption(L_Options, str(ctx_, Str::UpdateOptions));
+    set_box_caption(CB_Firmware, str(ctx_, Str::Firmware));
+    set_box_caption(CB_Read_Firm, str(ctx_, Str::ReadFirmware));
+    set_box_caption(CB_Conf, str(ctx_, Str::Configuration));
+    set_box_caption(CB_Read_Conf, str(ctx_, Str::ReadConfiguration));
+    set_caption(Btn_Update, str(ctx_, Str::ExecuteUpdate));
 }
 
 void TFBootTCP::showEvent(QShowEvent* event)
@@ -214,7 +195,7 @@ void TFBootTCP::FormShow()
         E_IP[2]->setText(qs(ip3));
         E_IP[3]->setText(qs(ip4));
     }
-    set_caption(L_IP_Address, ctx_.str(str_ip_address) + " " + std::string(hd_code));
+    set_caption(L_IP_Address, str(ctx_, Str::InsertIpOf) + " " + std::string(hd_code));
     name_octet_fields(L_IP_Address->text(), E_IP);
     Esegui_Ping = false;
     checked_address_.clear();
@@ -306,7 +287,7 @@ void TFBootTCP::LbButton1Click()
     // anything is sent.
     const std::string address = shown_address();
     if (address.empty()) {
-        show_ping_result(ctx_.str(str_ping_error), failed_colour);
+        show_ping_result(str(ctx_, Str::CheckIpAddress), failed_colour);
         return;
     }
 
@@ -347,16 +328,16 @@ void TFBootTCP::LbButton1Click()
     case PingOutcome::found:
         Esegui_Ping = true;
         checked_address_ = address;
-        show_ping_result(ctx_.str(str_found), found_colour);
+        show_ping_result(str(ctx_, Str::DeviceFound), found_colour);
         give_focus_back(Btn_Next);
         break;
     case PingOutcome::not_found:
-        show_ping_result(ctx_.str(str_not_found), failed_colour);
+        show_ping_result(str(ctx_, Str::DeviceNotFound), failed_colour);
         give_focus_back(Btn_Ping);
         break;
     case PingOutcome::error:
     case PingOutcome::abandoned:
-        show_ping_result(ctx_.str(str_ping_error), failed_colour);
+        show_ping_result(str(ctx_, Str::CheckIpAddress), failed_colour);
         give_focus_back(Btn_Ping);
         break;
     }
@@ -365,7 +346,7 @@ void TFBootTCP::LbButton1Click()
 void TFBootTCP::LbButton2Click()
 {
     if (!Esegui_Ping || checked_address_ != shown_address()) {
-        services_.boxes.error(this, ctx_.str(str_next_refused));
+        services_.boxes.error(this, str(ctx_, Str::DeviceNotInNetwork));
         return;
     }
     show_page_2();

@@ -130,7 +130,7 @@ TEST_F(KeyboardAccessTest, EnterPressesTheFocusedButton)
         auto* button = child<QPushButton>(&main(), "Btn_Prm_Gen");
         button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(button, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-        EXPECT_EQ(fake.boxes.errors(), std::vector<std::string>{default_strings()[18]});
+        EXPECT_EQ(fake.boxes.errors(), std::vector<std::string>{default_text(Str::ProjectNotValid)});
     }
 
     // The update dialog's Ping is no default button; Enter presses it all
@@ -140,7 +140,7 @@ TEST_F(KeyboardAccessTest, EnterPressesTheFocusedButton)
     auto* ping = child<QPushButton>(update, "Btn_Ping");
     ping->setFocus(Qt::TabFocusReason);
     QTest::keyClick(ping, Qt::Key_Return);
-    EXPECT_EQ(ss(child<QLabel>(update, "LPing")->text()), default_strings()[71]);
+    EXPECT_EQ(ss(child<QLabel>(update, "LPing")->text()), default_text(Str::CheckIpAddress));
     EXPECT_EQ(QApplication::focusWidget(), ping);
     update->reject();
 }
@@ -186,7 +186,7 @@ TEST_F(KeyboardAccessTest, EscapeActsAsCancel)
     child<QLineEdit>(par_gen, "E_Eth_IP4")->setText("7");
     QTest::keyClick(child(par_gen, "E_Eth_IP4"), Qt::Key_Escape);
     ASSERT_EQ(fake.boxes.shown.size(), 1u);
-    EXPECT_EQ(fake.boxes.shown[0].text, default_strings()[108]);
+    EXPECT_EQ(fake.boxes.shown[0].text, default_text(Str::DiscardChanges));
     EXPECT_EQ(fake.boxes.shown[0].preselected, DefaultAnswer::no);
     EXPECT_TRUE(par_gen->isVisible()) << "No keeps the edits";
     fake.boxes.answers = {true};
@@ -467,8 +467,8 @@ TEST_F(KeyboardAccessTest, TheActiveConfigurationBoxFollowsALanguageChange)
     QTest::mouseClick(child(options, "L_L1"), Qt::LeftButton);
     options->reject();
     const std::string line = ss(child<QLabel>(&main(), "L_Name_Conf")->text());
-    EXPECT_EQ(line, program->context().str(11));
-    EXPECT_NE(line, default_strings()[11]);
+    EXPECT_EQ(line, str(program->context(), Str::OpenedConfiguration));
+    EXPECT_NE(line, default_text(Str::OpenedConfiguration));
     use_toolkit_language("English");
 }
 

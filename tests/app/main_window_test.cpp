@@ -103,7 +103,7 @@ TEST_F(MainWindowTest, LastConfigurationReopensWhenItsFolderExists)
     fs::create_directories(dir / "PROJECTS" / "Plant A" / "bin");
     settings("Plant A");
     Program& p = start();
-    EXPECT_EQ(text("L_Name_Conf"), default_strings()[11]);
+    EXPECT_EQ(text("L_Name_Conf"), default_text(Str::OpenedConfiguration));
     EXPECT_EQ(text("L_Name_Conf_L2"), "Plant A");
     EXPECT_EQ(p.context().Proj_Dir, (dir / "PROJECTS" / "Plant A").string());
     EXPECT_EQ(p.context().File_ParGen, (dir / "PROJECTS" / "Plant A" / "ParGen.xml").string());
@@ -113,8 +113,8 @@ TEST_F(MainWindowTest, ConfigurationWhoseFolderIsGoneIsGatedAndWrittenBack)
 {
     settings("Plant X");
     Program& p = start();
-    EXPECT_EQ(text("L_Name_Conf"), default_strings()[9]);
-    EXPECT_EQ(text("L_Name_Conf_L2"), default_strings()[10]);
+    EXPECT_EQ(text("L_Name_Conf"), default_text(Str::NoConfigurationOpened));
+    EXPECT_EQ(text("L_Name_Conf_L2"), default_text(Str::UseStep1ToOpen));
 
     click("Btn_Prm_Gen");
     click("Btn_CreateBin");

@@ -28,6 +28,7 @@
 #include "app/program.h"
 #include "app/windows.h"
 #include "comm/par_gen_dialog.h"
+#include "i18n/str.h"
 #include "options/soft_options_dialog.h"
 #include "projects/new_project_dialog.h"
 #include "projects/open_conf_dialog.h"
@@ -155,8 +156,8 @@ TEST(PlainText, TranslationsThatLookLikeImagesAreShownLiterallyAndLoadNothing)
     Program program(fake.services, dir.path().string());
     AppContext& ctx = program.context();
     ASSERT_EQ(ctx.Lang_Name, "Markup");
-    ASSERT_EQ(ctx.str(0), zero);
-    ASSERT_EQ(ctx.str(1), pipe);
+    ASSERT_EQ(str(ctx, Str::Begin), zero);
+    ASSERT_EQ(str(ctx, Str::Step1), pipe);
 
     TFTrellaneFirmWare& main = program.main_window();
     main.show();

@@ -40,7 +40,6 @@ protected:
     ParGenDialogTest()
     {
         ctx.Lang_Strings = default_strings();
-        ctx.Lang_Count = lang_count;
         ctx.SW_Code = "SW48213";
         ctx.File_ParGen = (dir / "ParGen.xml").string();
     }
@@ -96,7 +95,7 @@ protected:
         }
     }
     void click(const char* button) { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
-    const std::string& str(int index) { return ctx.Lang_Strings[static_cast<std::size_t>(index)]; }
+    const std::string& text_of(Str id) { return str(ctx, id); }
     std::string file() { return test::read_file(dir / "ParGen.xml"); }
     ParGenValues saved_values()
     {
@@ -117,14 +116,14 @@ TEST_F(ParGenDialogTest, OnlyTheFirstFailingFieldIsReportedAndNothingIsWritten)
     type_into("E_Eth_IP2", "256");
     type_into("E_Eth_SM1", "");
     click("Btn_OK");
-    EXPECT_EQ(fake.boxes.errors(), std::vector<std::string>{str(92)});
+    EXPECT_EQ(fake.boxes.errors(), std::vector<std::string>{text_of(Str::Ip2Range)});
     EXPECT_TRUE(dialog().isVisible());
     EXPECT_FALSE(fs::exists(dir / "ParGen.xml"));
     EXPECT_EQ(text("E_Eth_IP2"), "256") << "the user's values stay";
 
     type_into("E_Eth_IP2", "168");
     click("Btn_OK");
-    EXPECT_EQ(fake.boxes.errors(), (std::vector<std::string>{str(92), str(95)}));
+    EXPECT_EQ(fake.boxes.errors(), (std::vector<std::string>{text_of(Str::Ip2Range), text_of(Str::Mask1Range)}));
     EXPECT_TRUE(dialog().isVisible());
     EXPECT_FALSE(fs::exists(dir / "ParGen.xml"));
 }
@@ -153,7 +152,7 @@ TEST_F(ParGenDialogTest, GatewayIsCheckedOnlyWhenTicked)
     QTest::mouseClick(find<QCheckBox>("CB_Eth_EN_GAT"), Qt::LeftButton, {}, QPoint(6, 8));
     ASSERT_TRUE(find<QCheckBox>("CB_Eth_EN_GAT")->isChecked());
     click("Btn_OK");
-    EXPECT_EQ(fake.boxes.errors(), std::vector<std::string>{str(99)});
+    EXPECT_EQ(fake.boxes.errors(), std::vector<std::string>{text_of(Str::Gateway1Range)});
     EXPECT_TRUE(dialog().isVisible());
     EXPECT_EQ(file(), unticked);
 }
@@ -350,7 +349,7 @@ TEST_F(ParGenDialogTest, CancelAsksOnlyAfterAnEdit)
         click("Btn_Cancel");
         ASSERT_EQ(fake.boxes.shown.size(), 1u) << e.name;
         EXPECT_TRUE(fake.boxes.shown[0].confirm);
-        EXPECT_EQ(fake.boxes.shown[0].text, str(108));
+        EXPECT_EQ(fake.boxes.shown[0].text, text_of(Str::DiscardChanges));
         EXPECT_TRUE(dialog().isVisible()) << "No keeps the dialog open: " << e.name;
         EXPECT_EQ(octets(), edited);
 
@@ -425,10 +424,10 @@ TEST_F(ParGenDialogTest, ControlsStandWhereTheLayoutPutsThem)
     EXPECT_EQ(find<QWidget>("L_Eth_SM")->pos(), QPoint(16, 79));
     EXPECT_EQ(find<QWidget>("CB_Eth_EN_GAT")->pos(), QPoint(16, 134));
     EXPECT_EQ(ss(find<QLabel>("L_SW_Code")->text()), "SW48213");
-    EXPECT_EQ(ss(dialog().windowTitle()), str(73));
-    EXPECT_EQ(ss(find<QGroupBox>("GB_Ethernet")->title()), str(83));
-    EXPECT_EQ(ss(find<QPushButton>("Btn_Ethernet_Collapse")->toolTip()), str(89));
-    EXPECT_EQ(ss(find<QPushButton>("Btn_wMBus_Expande")->toolTip()), str(90));
+    EXPECT_EQ(ss(dialog().windowTitle()), text_of(Str::ParGenTitle));
+    EXPECT_EQ(ss(find<QGroupBox>("GB_Ethernet")->title()), text_of(Str::EthernetGroup));
+    EXPECT_EQ(ss(find<QPushButton>("Btn_Ethernet_Collapse")->toolTip()), text_of(Str::Collapse));
+    EXPECT_EQ(ss(find<QPushButton>("Btn_wMBus_Expande")->toolTip()), text_of(Str::Expand));
     EXPECT_EQ(dialog().size(), QSize(312, 387));
 }
 
@@ -498,9 +497,9 @@ TEST_F(ParGenDialogTest, WindowAboveTheScreenIsMovedDownWhenActivated)
 TEST_F(ParGenDialogTest, LanguageChangeReachesTheDialog)
 {
     dialog();
-    ctx.Lang_Strings[73] = "Comunicazione";
-    ctx.Lang_Strings[86] = "GATEWAY attivo";
-    ctx.Lang_Strings[90] = "Espandi";
+    ctx.Lang_Strings[static_cast<std::size_t>(Str::ParGenTitle)] = "Comunicazione";
+    ctx.Lang_Strings[static_cast<std::size_t>(Str::Gateway)] = "GATEWAY attivo";
+    ctx.Lang_Strings[static_cast<std::size_t>(Str::Expand)] = "Espandi";
     dialog().Set_Lang();
     EXPECT_EQ(ss(dialog().windowTitle()), "Comunicazione");
     EXPECT_EQ(ss(find<QCheckBox>("CB_Eth_EN_GAT")->text()), "GATEWAY attivo");

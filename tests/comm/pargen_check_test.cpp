@@ -1,6 +1,7 @@
 // The dialog's octet checks and the full-stop order of its octet fields.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,32 +20,32 @@ struct CheckCase {
     const char* name;
     std::vector<std::pair<int, const char*>> edits; // octet field 0..11, new text
     bool gateway_enabled;
-    int expected;
+    std::optional<Str> expected;
 };
 
 // Test names in ctest show the case name, not the bytes of the case.
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 const CheckCase check_cases[] = {
-    {"defaults_pass", {}, false, 0},
-    {"defaultsWithGateway_pass", {}, true, 0},
-    {"ip2AndSm1Invalid_onlyIp2Reported", {{1, "256"}, {4, "abc"}}, false, 92},
-    {"sm1Invalid_reportedOnceIp2Fixed", {{4, "abc"}}, false, 95},
-    {"emptyIp4_fails", {{3, ""}}, false, 94},
-    {"leadingBlank_passes", {{0, " 10"}}, false, 0},
-    {"trailingBlank_fails", {{0, "10 "}}, false, 91},
-    {"hex0x_passes", {{0, "0x0A"}}, false, 0},
-    {"hexDollar_passes", {{1, "$0A"}}, false, 0},
-    {"hexX_passes", {{2, "x0A"}}, false, 0},
-    {"leadingZero_isDecimalNotOctal", {{3, "010"}}, false, 0},
-    {"upperBound255_passes", {{5, "255"}}, false, 0},
-    {"above255_fails", {{6, "256"}}, false, 97},
-    {"negative_fails", {{7, "-1"}}, false, 98},
-    {"hexAbove255_fails", {{4, "$100"}}, false, 95},
-    {"lettersInGatewayUnticked_pass", {{8, "abc"}, {11, "x y"}}, false, 0},
-    {"lettersInGatewayTicked_fail99", {{8, "abc"}, {11, "x y"}}, true, 99},
-    {"gat4InvalidTicked_fails102", {{11, "300"}}, true, 102},
-    {"ipFailureBeatsGateway", {{2, "-5"}, {8, "abc"}}, true, 93},
+    {"defaults_pass", {}, false, std::nullopt},
+    {"defaultsWithGateway_pass", {}, true, std::nullopt},
+    {"ip2AndSm1Invalid_onlyIp2Reported", {{1, "256"}, {4, "abc"}}, false, Str::Ip2Range},
+    {"sm1Invalid_reportedOnceIp2Fixed", {{4, "abc"}}, false, Str::Mask1Range},
+    {"emptyIp4_fails", {{3, ""}}, false, Str::Ip4Range},
+    {"leadingBlank_passes", {{0, " 10"}}, false, std::nullopt},
+    {"trailingBlank_fails", {{0, "10 "}}, false, Str::Ip1Range},
+    {"hex0x_passes", {{0, "0x0A"}}, false, std::nullopt},
+    {"hexDollar_passes", {{1, "$0A"}}, false, std::nullopt},
+    {"hexX_passes", {{2, "x0A"}}, false, std::nullopt},
+    {"leadingZero_isDecimalNotOctal", {{3, "010"}}, false, std::nullopt},
+    {"upperBound255_passes", {{5, "255"}}, false, std::nullopt},
+    {"above255_fails", {{6, "256"}}, false, Str::Mask3Range},
+    {"negative_fails", {{7, "-1"}}, false, Str::Mask4Range},
+    {"hexAbove255_fails", {{4, "$100"}}, false, Str::Mask1Range},
+    {"lettersInGatewayUnticked_pass", {{8, "abc"}, {11, "x y"}}, false, std::nullopt},
+    {"lettersInGatewayTicked_fail99", {{8, "abc"}, {11, "x y"}}, true, Str::Gateway1Range},
+    {"gat4InvalidTicked_fails102", {{11, "300"}}, true, Str::Gateway4Range},
+    {"ipFailureBeatsGateway", {{2, "-5"}, {8, "abc"}}, true, Str::Ip3Range},
 };
 
 class ControlloDati : public testing::TestWithParam<CheckCase> {};

@@ -195,9 +195,8 @@ TEST(DefaultStrings, SetDefaultLangReplacesAnOversizedOrEditedTable)
 {
     AppContext ctx;
     ctx.Lang_Strings.assign(200, "stale");
-    ctx.Lang_Count = 200;
     Set_Default_Lang(ctx);
-    EXPECT_EQ(ctx.Lang_Count, lang_count);
+    EXPECT_EQ(ctx.Lang_Count(), lang_count);
     EXPECT_EQ(ctx.Lang_Strings, default_strings());
 }
 
@@ -475,7 +474,7 @@ TEST(LangFileFault, TableNeverLoadedTakesNoEntries)
 {
     TempDir dir;
     write_file(dir / "Test.lng", "STR0 = Start\n");
-    AppContext ctx; // no defaults: Lang_Count is 0
+    AppContext ctx; // no defaults: the table is empty
     const LangFileReport report = Load_Lang_File(ctx, dir / "Test.lng");
     EXPECT_EQ(report.applied, 0);
     EXPECT_TRUE(ctx.Lang_Strings.empty());
@@ -504,7 +503,7 @@ TEST_F(LoadLanguage, ChosenFileIsLoadedOverTheDefaults)
     ctx.Lang_Name = "Italiano";
     Load_Language(ctx);
     EXPECT_EQ(ctx.Lang_Name, "Italiano");
-    EXPECT_EQ(ctx.Lang_Count, lang_count);
+    EXPECT_EQ(ctx.Lang_Count(), lang_count);
     EXPECT_EQ(ctx.Lang_Strings, defaults_with({{12, "Informazioni"}}));
 }
 
@@ -524,7 +523,7 @@ TEST_F(LoadLanguage, NoFileAtAllKeepsDefaultsAndNamesEnglish)
     Load_Language(ctx);
     EXPECT_EQ(ctx.Lang_Name, "English");
     EXPECT_EQ(ctx.Lang_Strings, default_strings());
-    EXPECT_EQ(ctx.Lang_Count, lang_count);
+    EXPECT_EQ(ctx.Lang_Count(), lang_count);
 }
 
 TEST_F(LoadLanguage, NameDifferingOnlyInCaseFindsTheFileAndKeepsItsSpelling)

@@ -60,7 +60,6 @@ TEST(ShippedLanguages, EveryFileDecodesTakesEveryLineAndSetsEveryShownEntry)
         SCOPED_TRACE(file.filename().string());
         AppContext ctx;
         ctx.Lang_Strings.assign(lang_count, unset);
-        ctx.Lang_Count = lang_count;
 
         const LangFileReport report = Load_Lang_File(ctx, file);
 
@@ -97,7 +96,6 @@ TEST(ShippedLanguages, EnglishFileSetsEveryEntryToItsDefault)
 {
     AppContext ctx;
     ctx.Lang_Strings.assign(lang_count, unset);
-    ctx.Lang_Count = lang_count;
     const LangFileReport report = Load_Lang_File(ctx, languages_dir / "English.lng");
     ASSERT_TRUE(report.status.ok());
     EXPECT_EQ(report.applied, lang_count);

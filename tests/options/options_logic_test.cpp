@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "i18n/language.h"
 #include "options/options_logic.h"
 #include "support/temp_dir.h"
 
@@ -21,13 +22,7 @@ using test::write_file;
 AppContext default_texts()
 {
     AppContext ctx;
-    ctx.Lang_Strings.resize(147);
-    ctx.Lang_Strings[43] = "Page ";
-    ctx.Lang_Strings[44] = " / ";
-    ctx.Lang_Strings[54] = "Do you want to change the Language from ";
-    ctx.Lang_Strings[55] = " to ";
-    ctx.Lang_Strings[56] = "?";
-    ctx.Lang_Count = 147;
+    ctx.Lang_Strings = default_strings();
     return ctx;
 }
 

@@ -304,7 +304,7 @@ TEST_F(SoftOptionsTest, AnsweringNoChangesNothing)
     EXPECT_EQ(text("L_Sel_Lang"), "Selected Language : English");
     EXPECT_EQ(dialog().Language_In_Use(), "English");
     EXPECT_EQ(program->context().Lang_Name, "English");
-    EXPECT_EQ(program->context().str(15), "New Configuration");
+    EXPECT_EQ(str(program->context(), Str::NewConfiguration), "New Configuration");
     EXPECT_EQ(ss(find_in_main<QPushButton>("Btn_New")->text()), "New Configuration");
     dialog().reject();
 }

@@ -49,7 +49,7 @@ TEST_P(WindowsRefusedName, isRefusedWithCannotCreate_andNothingIsMade)
     test::TempDir dir;
     AppContext ctx;
     set_program_folders(ctx, utf8_from_path(dir.path()));
-    EXPECT_EQ(create_new_project(ctx, GetParam().text), NewProjectError::cannot_create);
+    EXPECT_EQ(create_new_project(ctx, GetParam().text), Str::NameNotValid);
     EXPECT_TRUE(std::filesystem::is_empty(path_from_utf8(ctx.Dir_Projects)));
     EXPECT_TRUE(ctx.Proj_Dir.empty());
 }
@@ -64,7 +64,7 @@ TEST(WindowsNames, acceptedNamesNearTheReservedOnes_areCreated)
     set_program_folders(ctx, utf8_from_path(dir.path()));
     for (const char* name : {"CONSOLE", "COM10", "LPT0", "Plant.A", "NULL", "\xC3\x89t\xC3\xA9 \xE6\xB0\xB4"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(create_new_project(ctx, name), NewProjectError::none);
+        EXPECT_EQ(create_new_project(ctx, name), std::nullopt);
         EXPECT_TRUE(std::filesystem::is_directory(path_from_utf8(ctx.Proj_Dir) / "bin"));
     }
 }
@@ -74,8 +74,8 @@ TEST(WindowsNames, namesDifferingOnlyInCase_areOneConfiguration)
     test::TempDir dir;
     AppContext ctx;
     set_program_folders(ctx, utf8_from_path(dir.path()));
-    ASSERT_EQ(create_new_project(ctx, "Plant A"), NewProjectError::none);
-    EXPECT_EQ(create_new_project(ctx, "PLANT a"), NewProjectError::exists);
+    ASSERT_EQ(create_new_project(ctx, "Plant A"), std::nullopt);
+    EXPECT_EQ(create_new_project(ctx, "PLANT a"), Str::NameExists);
     const auto list = Load_Existing_Configuration(ctx.Dir_Projects);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0], "Plant A");

@@ -33,10 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 
-const std::string& str(int index)
-{
-    return default_strings()[static_cast<std::size_t>(index)];
-}
 
 class ProjectDialogs : public ::testing::Test {
 protected:
@@ -138,12 +134,12 @@ TEST_F(ProjectDialogs, newDialog_layoutAndCaptions)
                       {"Btn_OK", QRect(85, 6, 110, 28)},
                       {"Btn_Cancel", QRect(203, 6, 110, 28)}});
     EXPECT_EQ(child<QLabel>(d, "Label1")->pos(), QPoint(16, 70));
-    EXPECT_EQ(ss(d.windowTitle()), str(25));
+    EXPECT_EQ(ss(d.windowTitle()), default_text(Str::NewProjectTitle));
     EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Code")->text()), "SW48213");
-    EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Desc")->text()), str(26));
-    EXPECT_EQ(ss(child<QLabel>(d, "Label1")->text()), str(27));
-    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_OK")->text()), str(28));
-    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_Cancel")->text()), str(29));
+    EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Desc")->text()), default_text(Str::NewProjectDesc));
+    EXPECT_EQ(ss(child<QLabel>(d, "Label1")->text()), default_text(Str::NewProjectName));
+    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_OK")->text()), default_text(Str::NewProjectOk));
+    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_Cancel")->text()), default_text(Str::NewProjectCancel));
     d.reject();
 }
 
@@ -166,10 +162,10 @@ TEST_P(NewDialogConfirm, refusals_inTheirOrder_keepTheDialogOpenWithTheText)
         std::string name;
         std::string message;
     } steps[] = {
-        {"emptyName", [] {}, "", str(32)},
-        {"existingFolder", [] {}, "Plant B", str(31)},
+        {"emptyName", [] {}, "", default_text(Str::NameEmpty)},
+        {"existingFolder", [] {}, "Plant B", default_text(Str::NameExists)},
         {"projectsFolderGone_folderCannotBeMade", [&] { fs::remove_all(projects()); }, "Plant C",
-         str(30)},
+         default_text(Str::NameNotValid)},
     };
     Texts expected;
     for (const auto& s : steps) {
@@ -204,7 +200,7 @@ TEST_F(ProjectDialogs, newDialog_namesThatCouldLeaveProjects_areRefusedWith30)
     const Texts names = {"../Escape", "../../Escape2", "a/b", "a\\b", "..", ".", "/tmp/x"};
     for (const std::string& name : names)
         confirm_name(name, false);
-    EXPECT_EQ(fake.boxes.errors(), Texts(names.size(), str(30)));
+    EXPECT_EQ(fake.boxes.errors(), Texts(names.size(), default_text(Str::NameNotValid)));
     EXPECT_EQ(tree(), before) << "nothing created in or beside PROJECTS";
     EXPECT_FALSE(fs::exists(dir.path().parent_path() / "Escape2"));
     EXPECT_EQ(ctx().Proj_Dir, "");
@@ -242,7 +238,7 @@ TEST_F(ProjectDialogs, plantA_throughBtnNew_becomesTheOpenConfiguration)
     });
     EXPECT_TRUE(fs::is_directory(projects() / "Plant A"));
     EXPECT_TRUE(fs::is_directory(projects() / "Plant A" / "bin"));
-    EXPECT_EQ(main_text("L_Name_Conf"), str(11));
+    EXPECT_EQ(main_text("L_Name_Conf"), default_text(Str::OpenedConfiguration));
     EXPECT_EQ(main_text("L_Name_Conf_L2"), "Plant A");
     EXPECT_EQ(ctx().Proj_Dir, (projects() / "Plant A").string());
     EXPECT_EQ(ctx().File_ParGen, (projects() / "Plant A" / "ParGen.xml").string());
@@ -251,7 +247,7 @@ TEST_F(ProjectDialogs, plantA_throughBtnNew_becomesTheOpenConfiguration)
     ASSERT_NE(par_gen, nullptr);
     run_modal("Btn_Prm_Gen", *par_gen, [] {});
     for (const std::string& e : fake.boxes.errors())
-        EXPECT_NE(e, str(18)) << "Set Communication is allowed now";
+        EXPECT_NE(e, default_text(Str::ProjectNotValid)) << "Set Communication is allowed now";
 }
 
 TEST_F(ProjectDialogs, btnNewCancelled_leavesTheOpenConfigurationAlone)
@@ -293,12 +289,12 @@ TEST_F(ProjectDialogs, openDialog_layoutFollowsTheWindowSize)
     expect_layout(300, 250);
     EXPECT_EQ(child<QLabel>(d, "Label1")->pos(), QPoint(16, 70));
 
-    EXPECT_EQ(ss(d.windowTitle()), str(33));
+    EXPECT_EQ(ss(d.windowTitle()), default_text(Str::OpenConfTitle));
     EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Code")->text()), "SW48213");
-    EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Desc")->text()), str(34));
-    EXPECT_EQ(ss(child<QLabel>(d, "Label1")->text()), str(35));
-    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_OK")->text()), str(36));
-    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_Cancel")->text()), str(37));
+    EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Desc")->text()), default_text(Str::OpenConfDesc));
+    EXPECT_EQ(ss(child<QLabel>(d, "Label1")->text()), default_text(Str::OpenConfList));
+    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_OK")->text()), default_text(Str::OpenConfOk));
+    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_Cancel")->text()), default_text(Str::OpenConfCancel));
     EXPECT_EQ(list()->selectionMode(), QAbstractItemView::SingleSelection);
     d.reject();
 }
@@ -405,7 +401,7 @@ TEST_F(ProjectDialogs, btnOpen_okOpensTheChosenOne_cancelChangesNothing)
         EXPECT_EQ(ctx().Proj_Name, want);
         EXPECT_EQ(ctx().Proj_Dir, (projects() / want).string());
         EXPECT_EQ(ctx().File_ParGen, (projects() / want / "ParGen.xml").string());
-        EXPECT_EQ(main_text("L_Name_Conf"), str(11));
+        EXPECT_EQ(main_text("L_Name_Conf"), default_text(Str::OpenedConfiguration));
         EXPECT_EQ(main_text("L_Name_Conf_L2"), want);
     }
 }
@@ -426,8 +422,8 @@ TEST_F(ProjectDialogs, btnOpen_choiceFromAnEarlierShowingWhoseFolderIsGone_opens
     });
     EXPECT_FALSE(ctx().project_open());
     EXPECT_EQ(ctx().Proj_Name, "");
-    EXPECT_EQ(main_text("L_Name_Conf"), str(9));
-    EXPECT_EQ(main_text("L_Name_Conf_L2"), str(10));
+    EXPECT_EQ(main_text("L_Name_Conf"), default_text(Str::NoConfigurationOpened));
+    EXPECT_EQ(main_text("L_Name_Conf_L2"), default_text(Str::UseStep1ToOpen));
 }
 
 TEST_F(ProjectDialogs, btnOpen_emptyProjectsConfirmedAtFirstShowing_leavesNoneOpen)
@@ -448,8 +444,8 @@ TEST_F(ProjectDialogs, btnOpen_emptyProjectsConfirmedAtFirstShowing_leavesNoneOp
     });
     EXPECT_EQ(ctx().Proj_Dir, "");
     EXPECT_FALSE(ctx().project_open());
-    EXPECT_EQ(main_text("L_Name_Conf"), str(9));
-    EXPECT_EQ(main_text("L_Name_Conf_L2"), str(10));
+    EXPECT_EQ(main_text("L_Name_Conf"), default_text(Str::NoConfigurationOpened));
+    EXPECT_EQ(main_text("L_Name_Conf_L2"), default_text(Str::UseStep1ToOpen));
     EXPECT_TRUE(fake.boxes.shown.empty());
 }
 

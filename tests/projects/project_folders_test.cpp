@@ -50,7 +50,7 @@ struct NewCase {
     const char* fault;
     std::function<void(const Projects&)> setup;
     std::string name;
-    NewProjectError want;
+    std::optional<Str> want;
 };
 
 class NewProject : public Projects {};
@@ -60,28 +60,28 @@ TEST_F(NewProject, failures_inTheirOrder_leaveTheContextAlone)
 {
     const NewCase cases[] = {
         {"emptyName_isCheckedFirst", [](const Projects& p) { fs::remove(p.projects()); }, "",
-         NewProjectError::empty},
+         Str::NameEmpty},
         {"folderMadeOutsideTheProgram_exists",
          [](const Projects& p) { fs::create_directory(p.projects() / "Plant B"); }, "Plant B",
-         NewProjectError::exists},
+         Str::NameExists},
         {"linkToAFolder_exists",
          [](const Projects& p) {
              fs::create_directory(p.projects() / "Plant B");
              fs::create_directory_symlink("Plant B", p.projects() / "Plant L");
          },
-         "Plant L", NewProjectError::exists},
+         "Plant L", Str::NameExists},
         // Not folders: the name is not taken, but no folder can be made there.
         {"plainFileOfThatName_cannotCreate",
          [](const Projects& p) { test::write_file(p.projects() / "notes", "x"); }, "notes",
-         NewProjectError::cannot_create},
+         Str::NameNotValid},
         {"danglingLinkOfThatName_cannotCreate",
          [](const Projects& p) { fs::create_symlink("nowhere", p.projects() / "link"); }, "link",
-         NewProjectError::cannot_create},
+         Str::NameNotValid},
         {"missingProjectsFolder_isNotCreated_cannotCreate",
          [](const Projects& p) { fs::remove(p.projects()); }, "Plant C",
-         NewProjectError::cannot_create},
+         Str::NameNotValid},
         {"nameTooLongForTheFileSystem_cannotCreate", [](const Projects&) {}, std::string(300, 'x'),
-         NewProjectError::cannot_create},
+         Str::NameNotValid},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -119,7 +119,7 @@ TEST_F(NewProject, namesThatLeaveProjects_areRefusedAndCreateNothing)
     for (const std::string& name : unsafe) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(is_plain_folder_name(name));
-        EXPECT_EQ(create_new_project(ctx, name), NewProjectError::cannot_create);
+        EXPECT_EQ(create_new_project(ctx, name), Str::NameNotValid);
         EXPECT_EQ(tree(), before);
         EXPECT_EQ(ctx.Proj_Dir, "");
     }
@@ -136,7 +136,7 @@ TEST_F(NewProject, nameWithADoubleQuote_isRefusedAndCreatesNothing)
     const auto before = tree();
     for (const std::string name : {"Plant\"2", "\"Plant2\"", "\""}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(create_new_project(ctx, name), NewProjectError::cannot_create);
+        EXPECT_EQ(create_new_project(ctx, name), Str::NameNotValid);
         EXPECT_EQ(tree(), before);
         EXPECT_EQ(ctx.Proj_Dir, "");
     }
@@ -144,7 +144,7 @@ TEST_F(NewProject, nameWithADoubleQuote_isRefusedAndCreatesNothing)
 
 TEST_F(NewProject, plantA_createsItsFoldersAndBecomesTheOpenOne)
 {
-    ASSERT_EQ(create_new_project(ctx, "Plant A"), NewProjectError::none);
+    ASSERT_EQ(create_new_project(ctx, "Plant A"), std::nullopt);
 
     EXPECT_TRUE(fs::is_directory(projects() / "Plant A"));
     EXPECT_TRUE(fs::is_directory(projects() / "Plant A" / "bin"));
@@ -154,13 +154,13 @@ TEST_F(NewProject, plantA_createsItsFoldersAndBecomesTheOpenOne)
     EXPECT_EQ(ctx.File_ParGen, join_path(in_projects("Plant A"), "ParGen.xml"));
     EXPECT_TRUE(ctx.project_open());
 
-    EXPECT_EQ(create_new_project(ctx, "Plant A"), NewProjectError::exists);
+    EXPECT_EQ(create_new_project(ctx, "Plant A"), Str::NameExists);
 }
 
 #ifndef _WIN32 // Windows refuses a trailing blank (see folder_names_win_test)
 TEST_F(NewProject, nameIsTakenExactlyAsTyped)
 {
-    ASSERT_EQ(create_new_project(ctx, " Plant A "), NewProjectError::none);
+    ASSERT_EQ(create_new_project(ctx, " Plant A "), std::nullopt);
     EXPECT_TRUE(fs::is_directory(projects() / " Plant A "));
     EXPECT_EQ(ctx.Proj_Name, " Plant A ");
 }

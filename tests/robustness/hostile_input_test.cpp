@@ -446,7 +446,7 @@ TEST(ProjectLink, leadingOutOfProjects_isNeitherListedNorOpenedNorWrittenThrough
         EXPECT_FALSE(reopen_last_project(ctx)) << link;
         EXPECT_EQ(ctx.Proj_Dir, "") << link;
         // The name is taken, so creating it must fail before anything is made.
-        EXPECT_EQ(create_new_project(ctx, link), NewProjectError::exists) << link;
+        EXPECT_EQ(create_new_project(ctx, link), Str::NameExists) << link;
     }
     std::vector<std::string> inside;
     for (const auto& entry : fs::directory_iterator(outside))
