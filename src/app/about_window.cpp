@@ -4,7 +4,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "app/services.h"
+#include "view/services.h"
 #include "common/product.h"
 #include "view/form.h"
 #include "view/icons.h"

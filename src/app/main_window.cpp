@@ -7,10 +7,10 @@
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/services.h"
 #include "app/windows.h"
 #include "common/product.h"
 #include "context/program_folders.h"
@@ -24,6 +24,7 @@
 #include "view/form.h"
 #include "view/icons.h"
 #include "view/keys.h"
+#include "view/services.h"
 #include "view/toolkit_language.h"
 #include "view/widgets.h"
 
@@ -57,23 +58,17 @@ QFrame* make_shape(QWidget* parent, const char* name, QFrame::Shape shape)
 } // namespace
 
 TFTrellaneFirmWare::TFTrellaneFirmWare(AppContext& ctx, Services& services,
+                                       VersionCheckWorker& version_check, Windows& windows,
                                        const std::string& dir_app)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
-      ctx_(ctx), services_(services),
-      version_worker_(std::make_unique<VersionCheckWorker>(services.http))
+      ctx_(ctx), services_(services), version_check_(version_check), windows_(windows)
 {
     setObjectName("FTrellaneFirmWare");
     expose_as_frame(this);
     FormCreate(dir_app);
     use_desktop_keys(this);
-}
-
-TFTrellaneFirmWare::~TFTrellaneFirmWare()
-{
-    // Finish any request before the window it reports to goes away.
-    version_worker_.reset();
 }
 
 void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
@@ -222,19 +217,18 @@ void TFTrellaneFirmWare::update_timer_state()
 void TFTrellaneFirmWare::Timer_UpdateTimer()
 {
     timer_->stop();
-    start_version_check([this](bool newer) { show_update_link(newer); });
+    QPointer<TFTrellaneFirmWare> self(this);
+    version_check_.start([self](bool newer) {
+        // The worker answers on its own thread; the controls are touched
+        // only on the window thread.
+        on_window_thread([self, newer] {
+            if (self)
+                self->show_update_link(newer);
+        });
+    });
+    // Two hours from now on, also when this tick's request is still out.
     timer_->setInterval(repeat_check_interval_ms);
     timer_->start();
-}
-
-bool TFTrellaneFirmWare::start_version_check(std::function<void(bool newer)> on_result)
-{
-    return version_worker_->start([this, on_result = std::move(on_result)](bool newer) {
-        // The worker answers from its own thread; the window's controls are
-        // touched only on the window thread.
-        QMetaObject::invokeMethod(
-            this, [on_result, newer] { on_result(newer); }, Qt::QueuedConnection);
-    });
 }
 
 void TFTrellaneFirmWare::show_update_link(bool newer)
@@ -263,30 +257,47 @@ void TFTrellaneFirmWare::L_TavrinClick()
 
 void TFTrellaneFirmWare::Btn_Click(QPushButton* sender)
 {
+    using Window = TFTrellaneFirmWare;
+    struct Action {
+        QPushButton* Window::*button;
+        void (Window::*handler)();
+        // Without an open configuration the button only says so.
+        bool needs_configuration;
+    };
+    static constexpr Action actions[] = {
+        {&Window::Btn_New, &Window::Create_New_Project, false},
+        {&Window::Btn_Open, &Window::Open_Project, false},
+        {&Window::Btn_Close, &Window::Btn_CloseClick, false},
+        {&Window::Btn_Info, &Window::show_about, false},
+        {&Window::Btn_Opz, &Window::Btn_OpzClick, false},
+        {&Window::Btn_Prm_Gen, &Window::show_communication_settings, true},
+        {&Window::Btn_CreateBin, &Window::Update_Device, true},
+    };
     guarded(services_.boxes, this, [&] {
-        if (create_dialogs_)
-            create_dialogs_();
-        if (sender == Btn_New) {
-            Create_New_Project();
-        } else if (sender == Btn_Open) {
-            Open_Project();
-        } else if (sender == Btn_Close) {
-            close();
-        } else if (sender == Btn_Info) {
-            show_about();
-        } else if (sender == Btn_Opz) {
-            if (show_options()) {
-                Save_Setting();
-                update_timer_state();
-            }
-        } else if (!ctx_.project_open()) {
-            services_.boxes.error(this, str(ctx_, Str::ProjectNotValid));
-        } else if (sender == Btn_Prm_Gen) {
-            show_communication_settings();
-        } else if (sender == Btn_CreateBin) {
-            Update_Device();
+        windows_.create_dialogs();
+        for (const Action& action : actions) {
+            if (this->*action.button != sender)
+                continue;
+            if (action.needs_configuration && !ctx_.project_open())
+                services_.boxes.error(this, str(ctx_, Str::ProjectNotValid));
+            else
+                (this->*action.handler)();
+            return;
         }
     });
+}
+
+void TFTrellaneFirmWare::Btn_CloseClick()
+{
+    close();
+}
+
+void TFTrellaneFirmWare::Btn_OpzClick()
+{
+    if (show_options()) {
+        Save_Setting();
+        update_timer_state();
+    }
 }
 
 void TFTrellaneFirmWare::Save_Setting()
@@ -406,14 +417,13 @@ void TFTrellaneFirmWare::Start_Program(const std::string& NomeSW, const std::str
     // is deliberately not reported.
     // One launched program at a time: a second updater must not write to the
     // device while the first still does, also after the wait gave up on it.
-    if (waiting_for_program_ || last_started_program_running())
+    if (waiting_for_program_)
         return;
     waiting_for_program_ = true;
     {
         const InputBlock block;
         RepaintingClock clock(services_.clock);
-        (void)start_program_and_wait(NomeSW, Parameter, clock, services_.launch_timeout_ms,
-                                     /*poll_ms=*/10, /*hidden=*/tipo != 0);
+        services_.launcher.launch_and_wait(NomeSW, Parameter, /*hidden=*/tipo != 0, clock);
     }
     waiting_for_program_ = false;
 }

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "app/main_window_api.h"
 #include "context/app_context.h"
 
 class QLabel;
@@ -26,37 +25,33 @@ class ClickLabel;
 class LinkLabel;
 class VersionCheckWorker;
 
-class TFTrellaneFirmWare : public QWidget, public MainWindowApi {
+class TFTrellaneFirmWare : public QWidget {
     Q_OBJECT
 public:
     // Creates the window and runs its creation handler; `dir_app` is the
-    // folder of the program file.
-    TFTrellaneFirmWare(AppContext& ctx, Services& services, const std::string& dir_app);
-    ~TFTrellaneFirmWare() override;
-
-    // The other windows, once they exist; the main window is created first.
-    // `create_dialogs` creates the other windows if they do not exist yet; the
-    // main window calls it before any step that opens one.
-    void set_windows(Windows* windows, std::function<void()> create_dialogs = {})
-    {
-        windows_ = windows;
-        create_dialogs_ = std::move(create_dialogs);
-    }
+    // folder of the program file. `windows` is the set this window belongs
+    // to; its dialogs are created before any step that opens one.
+    TFTrellaneFirmWare(AppContext& ctx, Services& services, VersionCheckWorker& version_check,
+                       Windows& windows, const std::string& dir_app);
 
     void Set_Lang();
-    void Change_Language() override;
+    // The string table holds a new language: this window shows it, then
+    // every other window (language_changed).
+    void Change_Language();
     void Save_Setting();
     void Update_Device();
+    // Starts a program and waits for it to end, at most the launch time-out;
+    // the windows repaint but take no input meanwhile. Does nothing while a
+    // program it started earlier is still running.
     void Start_Program(const std::string& NomeSW, const std::string& Parameter,
-                       std::uint8_t tipo) override;
+                       std::uint8_t tipo);
     void Create_New_Project();
     void Open_Project();
     void Set_Files();
 
     // Starts the version-check timer when both internet switches are on and
     // stops it otherwise. Enabling a running timer leaves it running.
-    void update_timer_state() override;
-    bool start_version_check(std::function<void(bool newer)> on_result) override;
+    void update_timer_state();
     QTimer* Timer_Update() const { return timer_; }
 
     // The two states of the active-configuration box.
@@ -73,6 +68,10 @@ public:
     // Cancel first, then the main window closes.
     void close_on_request();
 
+signals:
+    // After this window has taken a new language; the dialogs follow.
+    void language_changed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -80,6 +79,8 @@ private:
     void FormCreate(const std::string& dir_app);
     void FormClose();
     void Btn_Click(QPushButton* sender);
+    void Btn_CloseClick();
+    void Btn_OpzClick();
     void L_TavrinClick();
     void LL_UpdateLinkClick(const QString& link);
     void Timer_UpdateTimer();
@@ -89,8 +90,8 @@ private:
 
     AppContext& ctx_;
     Services& services_;
-    Windows* windows_ = nullptr;
-    std::function<void()> create_dialogs_;
+    VersionCheckWorker& version_check_;
+    Windows& windows_;
 
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;
@@ -115,9 +116,6 @@ private:
 
     // Start_Program is waiting for a launched program.
     bool waiting_for_program_ = false;
-
-    // The request of the version check runs beside the window thread.
-    std::unique_ptr<VersionCheckWorker> version_worker_;
 };
 
 } // namespace trellan

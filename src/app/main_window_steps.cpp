@@ -3,7 +3,6 @@
 
 #include "app/about_window.h"
 #include "app/main_window.h"
-#include "app/services.h"
 #include "app/windows.h"
 #include "comm/par_gen_dialog.h"
 #include "image/bin_image.h"
@@ -13,6 +12,7 @@
 #include "projects/project_folders.h"
 #include "update/boot_tcp_dialog.h"
 #include "view/keys.h"
+#include "view/services.h"
 
 namespace trellan {
 
@@ -21,59 +21,48 @@ void TFTrellaneFirmWare::Change_Language()
     Set_Lang();
     // The box speaks the new language at once, not from the next opening.
     show_configuration_state();
-    if (!windows_)
-        return;
-    if (windows_->FBootTCP)
-        windows_->FBootTCP->Set_Lang();
-    if (windows_->FNew_Project)
-        windows_->FNew_Project->Set_Lang();
-    if (windows_->FOpenConf)
-        windows_->FOpenConf->Set_Lang();
-    if (windows_->FSoftOptions)
-        windows_->FSoftOptions->Set_Lang();
-    if (windows_->FParGen)
-        windows_->FParGen->Set_Lang();
+    emit language_changed();
 }
 
 namespace {
 
 // A dialog of the main window, with the focus back on the main window once
 // it has closed.
-int run_dialog(QDialog* dialog)
+int run_dialog(QDialog& dialog)
 {
     const ReturnFocus return_focus;
-    return dialog->exec();
+    return dialog.exec();
 }
 
 } // namespace
 
 void TFTrellaneFirmWare::show_about()
 {
-    run_dialog(windows_->FAbout);
+    run_dialog(*windows_.FAbout);
 }
 
 bool TFTrellaneFirmWare::show_options()
 {
-    return run_dialog(windows_->FSoftOptions) == QDialog::Accepted;
+    return run_dialog(*windows_.FSoftOptions) == QDialog::Accepted;
 }
 
 void TFTrellaneFirmWare::show_communication_settings()
 {
-    run_dialog(windows_->FParGen);
+    run_dialog(*windows_.FParGen);
 }
 
 void TFTrellaneFirmWare::Create_New_Project()
 {
     // The dialog has set Proj_Name, Proj_Dir and File_ParGen on OK.
-    if (run_dialog(windows_->FNew_Project) == QDialog::Accepted)
+    if (run_dialog(*windows_.FNew_Project) == QDialog::Accepted)
         show_configuration_open();
 }
 
 void TFTrellaneFirmWare::Open_Project()
 {
-    if (run_dialog(windows_->FOpenConf) != QDialog::Accepted)
+    if (run_dialog(*windows_.FOpenConf) != QDialog::Accepted)
         return;
-    trellan::Open_Project(ctx_, windows_->FOpenConf->Name_Conf);
+    trellan::Open_Project(ctx_, windows_.FOpenConf->Name_Conf);
     if (ctx_.project_open())
         show_configuration_open();
     else
@@ -96,7 +85,7 @@ void TFTrellaneFirmWare::Update_Device()
         services_.boxes.error(this, saved.message());
         return;
     }
-    run_dialog(windows_->FBootTCP);
+    run_dialog(*windows_.FBootTCP);
 }
 
 } // namespace trellan

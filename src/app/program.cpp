@@ -5,66 +5,74 @@
 #include "app/main_window.h"
 #include "comm/par_gen_dialog.h"
 #include "options/soft_options_dialog.h"
+#include "options/version_check.h"
 #include "platform/http_get.h"
 #include "platform/icmp_echo.h"
+#include "platform/process.h"
 #include "projects/new_project_dialog.h"
 #include "projects/open_conf_dialog.h"
 #include "update/boot_tcp_dialog.h"
+#include "view/services.h"
 
 namespace trellan {
 
-// Members are destroyed in reverse order: the dialogs before the main window
-// that is their parent.
-struct Program::Owned {
-    std::unique_ptr<TFTrellaneFirmWare> main;
-    std::unique_ptr<TFAbout> about;
-    std::unique_ptr<TFNew_Project> new_project;
-    std::unique_ptr<TFOpenConf> open_conf;
-    std::unique_ptr<TFSoftOptions> soft_options;
-    std::unique_ptr<TFParGen> par_gen;
-    std::unique_ptr<TFBootTCP> boot_tcp;
-};
-
-Program::Program(Services& services, const std::string& dir_app, bool defer_dialogs)
-    : services_(services), owned_(std::make_unique<Owned>())
+Windows::Windows(AppContext& ctx_, Services& services_, const std::string& dir_app,
+                 bool defer_dialogs)
+    : ctx(ctx_), services(services_),
+      version_check(std::make_unique<VersionCheckWorker>(services_.http))
 {
-    // The main window's creation fills the context that every later window
-    // reads, so it comes first.
-    owned_->main = std::make_unique<TFTrellaneFirmWare>(ctx_, services, dir_app);
-    TFTrellaneFirmWare& main = *owned_->main;
-    windows_.FTrellaneFirmWare = &main;
-    main.set_windows(&windows_, [this] { create_dialogs(); });
+    FTrellaneFirmWare =
+        std::make_unique<TFTrellaneFirmWare>(ctx, services, *version_check, *this, dir_app);
     if (!defer_dialogs)
         create_dialogs();
 }
 
-void Program::create_dialogs()
+Windows::~Windows() = default;
+
+void Windows::create_dialogs()
 {
-    if (owned_->about)
+    if (FAbout)
         return;
-    Services& services = services_;
-    TFTrellaneFirmWare& main = *owned_->main;
-    owned_->about = std::make_unique<TFAbout>(services, &main);
-    windows_.FAbout = owned_->about.get();
-    owned_->new_project = std::make_unique<TFNew_Project>(ctx_, services, &main);
-    windows_.FNew_Project = owned_->new_project.get();
-    owned_->open_conf = std::make_unique<TFOpenConf>(ctx_, services, &main);
-    windows_.FOpenConf = owned_->open_conf.get();
-    owned_->soft_options = std::make_unique<TFSoftOptions>(ctx_, services, main, &main);
-    windows_.FSoftOptions = owned_->soft_options.get();
-    owned_->par_gen = std::make_unique<TFParGen>(ctx_, services, &main);
-    windows_.FParGen = owned_->par_gen.get();
-    owned_->boot_tcp = std::make_unique<TFBootTCP>(ctx_, services, main, &main);
-    windows_.FBootTCP = owned_->boot_tcp.get();
+    TFTrellaneFirmWare* main = FTrellaneFirmWare.get();
+    FAbout = std::make_unique<TFAbout>(services, main);
+    FNew_Project = std::make_unique<TFNew_Project>(ctx, services, main);
+    FOpenConf = std::make_unique<TFOpenConf>(ctx, services, main);
+    FSoftOptions = std::make_unique<TFSoftOptions>(ctx, services, *version_check, main);
+    FParGen = std::make_unique<TFParGen>(ctx, services, main);
+    FBootTCP = std::make_unique<TFBootTCP>(ctx, services, main);
+
+    // A new language reaches the dialogs in this order, after the main window.
+    QObject::connect(main, &TFTrellaneFirmWare::language_changed, FBootTCP.get(),
+                     &TFBootTCP::Set_Lang);
+    QObject::connect(main, &TFTrellaneFirmWare::language_changed, FNew_Project.get(),
+                     &TFNew_Project::Set_Lang);
+    QObject::connect(main, &TFTrellaneFirmWare::language_changed, FOpenConf.get(),
+                     &TFOpenConf::Set_Lang);
+    QObject::connect(main, &TFTrellaneFirmWare::language_changed, FSoftOptions.get(),
+                     &TFSoftOptions::Set_Lang);
+    QObject::connect(main, &TFTrellaneFirmWare::language_changed, FParGen.get(),
+                     &TFParGen::Set_Lang);
+
+    QObject::connect(FSoftOptions.get(), &TFSoftOptions::language_changed, main,
+                     &TFTrellaneFirmWare::Change_Language);
+    QObject::connect(FSoftOptions.get(), &TFSoftOptions::options_accepted, main,
+                     &TFTrellaneFirmWare::update_timer_state);
+    QObject::connect(FBootTCP.get(), &TFBootTCP::start_program_requested, main,
+                     &TFTrellaneFirmWare::Start_Program);
 }
 
-Program::~Program() = default;
+Program::Program(Services& services, const std::string& dir_app, bool defer_dialogs)
+    : windows_(ctx_, services, dir_app, defer_dialogs)
+{
+}
 
 Services& real_services()
 {
     static std::unique_ptr<EchoClient> echo = make_icmp_echo_client();
     static std::unique_ptr<HttpClient> http = make_curl_http_client();
-    static Services services{qt_message_boxes(), desktop_url_opener(), system_clock(), *echo, *http};
+    static std::unique_ptr<ProgramLauncher> launcher = make_process_launcher();
+    static Services services{qt_message_boxes(), desktop_url_opener(), system_clock(),
+                             *echo, *http, *launcher};
     return services;
 }
 

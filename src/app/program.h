@@ -1,11 +1,8 @@
-// The running program: the application context and the seven windows,
-// created once in their fixed order.
+// The running program: the application context and the seven windows.
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "app/services.h"
 #include "app/windows.h"
 #include "context/app_context.h"
 
@@ -19,27 +16,23 @@ public:
     // screen, so the window appears without waiting for them; any step that
     // needs one creates them first.
     Program(Services& services, const std::string& dir_app, bool defer_dialogs = false);
-    ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
     // Creates the six dialogs, in their order, unless they exist already.
-    void create_dialogs();
+    void create_dialogs() { windows_.create_dialogs(); }
 
     AppContext& context() { return ctx_; }
     Windows& windows() { return windows_; }
     TFTrellaneFirmWare& main_window() { return *windows_.FTrellaneFirmWare; }
 
 private:
-    Services& services_;
     AppContext ctx_;
     Windows windows_;
-    struct Owned;
-    std::unique_ptr<Owned> owned_;
 };
 
 // The services of a real run: Qt message boxes, the desktop browser, the
-// system clock, ICMP echo and libcurl.
+// system clock, ICMP echo, libcurl and the process launcher.
 Services& real_services();
 
 } // namespace trellan

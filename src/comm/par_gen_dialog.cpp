@@ -14,7 +14,7 @@
 #include <limits>
 #include <span>
 
-#include "app/services.h"
+#include "view/services.h"
 #include "comm/pargen_check.h"
 #include "i18n/str.h"
 #include "view/accessibility.h"

@@ -60,17 +60,28 @@ std::filesystem::path find_lang_file(const std::filesystem::path& folder, const 
     return found;
 }
 
+LoadedLanguage load_language(const std::string& dir_language, const std::string& lang_name)
+{
+    // The file reader works on a context's table; this one holds nothing else.
+    AppContext table;
+    Set_Default_Lang(table);
+    const std::filesystem::path folder = path_from_utf8(dir_language);
+    std::string used = lang_name;
+    auto file = find_lang_file(folder, used);
+    if (file.empty()) {
+        used = "English";
+        file = find_lang_file(folder, used);
+    }
+    if (!file.empty())
+        (void)Load_Lang_File(table, file);
+    return {std::move(table.Lang_Strings), std::move(used)};
+}
+
 void Load_Language(AppContext& ctx)
 {
-    Set_Default_Lang(ctx);
-    const std::filesystem::path folder = path_from_utf8(ctx.Dir_Language);
-    if (const auto file = find_lang_file(folder, ctx.Lang_Name); !file.empty()) {
-        (void)Load_Lang_File(ctx, file);
-        return;
-    }
-    ctx.Lang_Name = "English";
-    if (const auto file = find_lang_file(folder, ctx.Lang_Name); !file.empty())
-        (void)Load_Lang_File(ctx, file);
+    LoadedLanguage loaded = load_language(ctx.Dir_Language, ctx.Lang_Name);
+    ctx.Lang_Strings = std::move(loaded.strings);
+    ctx.Lang_Name = std::move(loaded.name);
 }
 
 } // namespace trellan

@@ -44,9 +44,19 @@ inline constexpr std::size_t max_lang_file_size = 8 * 1024 * 1024;
 // entries keep their present text. Never shows anything.
 LangFileReport Load_Lang_File(AppContext& ctx, const std::filesystem::path& file);
 
-// Defaults, then `Dir_Language`/`Lang_Name`.lng, or failing that English.lng
-// (and `Lang_Name` becomes "English"). A file whose name differs only in case
-// is accepted when the exact name is missing.
+// A string table and the language it was loaded for.
+struct LoadedLanguage {
+    std::vector<std::string> strings;
+    std::string name;
+};
+
+// Defaults, then `dir_language`/`lang_name`.lng, or failing that English.lng
+// (and the name becomes "English"). A file whose name differs only in case is
+// accepted when the exact name is missing. Changes nothing outside.
+LoadedLanguage load_language(const std::string& dir_language, const std::string& lang_name);
+
+// load_language for the context's folder and language, into its table and
+// Lang_Name.
 void Load_Language(AppContext& ctx);
 
 // The language file of `name` in `folder`: the exact name when it exists,

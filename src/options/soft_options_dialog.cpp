@@ -14,8 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "app/main_window_api.h"
-#include "app/services.h"
+#include "view/services.h"
 #include "common/atomic_file.h"
 #include "common/paths.h"
 #include "i18n/language.h"
@@ -49,26 +48,12 @@ QPoint slot_position(int k)
 // A flag file is a few kilobytes; anything far larger is not one.
 constexpr std::size_t max_flag_file_size = 4 * 1024 * 1024;
 
-// Keeps a changed Lang_Name from outliving the language reload, even when
-// the reload throws.
-class RestoreLangName {
-public:
-    RestoreLangName(AppContext& ctx) : ctx_(ctx), kept_(ctx.Lang_Name) {}
-    ~RestoreLangName() { ctx_.Lang_Name = kept_; }
-    RestoreLangName(const RestoreLangName&) = delete;
-    RestoreLangName& operator=(const RestoreLangName&) = delete;
-
-private:
-    AppContext& ctx_;
-    std::string kept_;
-};
-
 } // namespace
 
-TFSoftOptions::TFSoftOptions(AppContext& ctx, Services& services, MainWindowApi& main,
+TFSoftOptions::TFSoftOptions(AppContext& ctx, Services& services, VersionCheckWorker& version_check,
                              QWidget* parent)
     : QDialog(parent, fixed_dialog_flags),
-      ctx_(ctx), services_(services), main_(main)
+      ctx_(ctx), services_(services), version_check_(version_check)
 {
     setObjectName("FSoftOptions");
     FormCreate();
@@ -292,15 +277,13 @@ void TFSoftOptions::LangClick(int slot)
                                      DefaultAnswer::yes))
             return;
         Language_In_Use_ = name;
-        {
-            // The stored language changes only with OK.
-            RestoreLangName restore(ctx_);
-            ctx_.Lang_Name = name;
-            Load_Language(ctx_);
-            // Qt's own texts as well, the Yes and No of the next question.
-            use_toolkit_language(ctx_.Lang_Name);
-        }
-        main_.Change_Language();
+        // Every window speaks the new language at once; the stored language
+        // (Lang_Name) changes only with OK.
+        LoadedLanguage preview = load_language(ctx_.Dir_Language, name);
+        ctx_.Lang_Strings = std::move(preview.strings);
+        // Qt's own texts as well, the Yes and No of the next question.
+        use_toolkit_language(preview.name);
+        emit language_changed();
         show_selected_language();
         show_page_label(Show_Page_, page_count(static_cast<int>(SL_Languages_.size())));
     });
@@ -352,7 +335,7 @@ void TFSoftOptions::Btn_OKClick()
         // Also while the box is disabled: it keeps the user's choice for
         // when the internet is allowed again.
         ctx_.En_Update = CB_Update->isChecked();
-        main_.update_timer_state();
+        emit options_accepted();
         accept();
     });
 }
@@ -364,9 +347,13 @@ void TFSoftOptions::Btn_Check_UpdateClick()
         // been closed, or closed and opened again.
         QPointer<TFSoftOptions> self(this);
         const unsigned opening = opening_;
-        main_.start_version_check([self, opening](bool newer) {
-            if (self && self->opening_ == opening)
-                self->show_check_result(newer);
+        version_check_.start([self, opening](bool newer) {
+            // The worker answers on its own thread; the controls are touched
+            // only on the window thread.
+            on_window_thread([self, opening, newer] {
+                if (self && self->opening_ == opening)
+                    self->show_check_result(newer);
+            });
         });
     });
 }

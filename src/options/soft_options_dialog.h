@@ -19,14 +19,16 @@ class QTabWidget;
 namespace trellan {
 
 struct Services;
-class MainWindowApi;
+class VersionCheckWorker;
 class ClickLabel;
 class LinkLabel;
 
 class TFSoftOptions : public QDialog {
     Q_OBJECT
 public:
-    TFSoftOptions(AppContext& ctx, Services& services, MainWindowApi& main,
+    // `version_check` answers the manual check; the main window's timer
+    // shares it, so a click and a tick never send two requests.
+    TFSoftOptions(AppContext& ctx, Services& services, VersionCheckWorker& version_check,
                   QWidget* parent = nullptr);
 
     void Set_Lang();
@@ -36,6 +38,13 @@ public:
     int Show_Page() const { return Show_Page_; }
     // The language shown as selected; Lang_Name takes it only with OK.
     const std::string& Language_In_Use() const { return Language_In_Use_; }
+
+signals:
+    // A language was chosen and confirmed: the string table holds it now,
+    // every window is to show it.
+    void language_changed();
+    // OK: the context holds the dialog's language and internet switches.
+    void options_accepted();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,7 +72,7 @@ private:
 
     AppContext& ctx_;
     Services& services_;
-    MainWindowApi& main_;
+    VersionCheckWorker& version_check_;
 
     std::vector<std::string> SL_Languages_;
     int Show_Page_ = 1;

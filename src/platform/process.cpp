@@ -67,4 +67,32 @@ std::string quote_command_argument(std::string_view arg)
     return out;
 }
 
+namespace {
+
+class ProcessLauncher final : public ProgramLauncher {
+public:
+    explicit ProcessLauncher(std::uint32_t timeout_ms) : timeout_ms_(timeout_ms) {}
+
+    void launch_and_wait(const std::string& program, const std::string& parameter, bool hidden,
+                         Clock& clock) override
+    {
+        // A second updater must not write to the device while the first
+        // still does.
+        if (last_started_program_running())
+            return;
+        (void)start_program_and_wait(program, parameter, clock, timeout_ms_, /*poll_ms=*/10,
+                                     hidden);
+    }
+
+private:
+    std::uint32_t timeout_ms_;
+};
+
+} // namespace
+
+std::unique_ptr<ProgramLauncher> make_process_launcher(std::uint32_t timeout_ms)
+{
+    return std::make_unique<ProcessLauncher>(timeout_ms);
+}
+
 } // namespace trellan

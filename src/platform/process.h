@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,5 +58,21 @@ LaunchOutcome start_program_and_wait(const std::string& program, const std::stri
 // running, also when its wait has timed out. False before the first start
 // and when the last start failed.
 bool last_started_program_running();
+
+// How the windows start the updater: one program at a time, waited for.
+// Behind an interface so that window tests can pass a launcher of their own.
+class ProgramLauncher {
+public:
+    virtual ~ProgramLauncher() = default;
+    // Starts `program` with `parameter` as start_program_and_wait does and
+    // waits for it, polling every 10 ms. Does nothing while the program it
+    // started last still runs, also after the wait for it timed out.
+    virtual void launch_and_wait(const std::string& program, const std::string& parameter,
+                                 bool hidden, Clock& clock) = 0;
+};
+
+// The real launcher, giving up the wait after `timeout_ms`.
+inline constexpr std::uint32_t launch_timeout_ms = 150000;
+std::unique_ptr<ProgramLauncher> make_process_launcher(std::uint32_t timeout_ms = launch_timeout_ms);
 
 } // namespace trellan

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/services.h"
+#include "view/services.h"
 #include "i18n/str.h"
 #include "projects/project_folders.h"
 #include "view/form.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "app/services.h"
+#include "view/services.h"
 #include "i18n/str.h"
 #include "projects/project_folders.h"
 #include "view/form.h"

@@ -12,8 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/main_window_api.h"
-#include "app/services.h"
+#include "view/services.h"
 #include "common/product.h"
 #include "i18n/str.h"
 #include "update/device_address.h"
@@ -73,9 +72,9 @@ void set_box_caption(QCheckBox* cb, const std::string& text)
 
 } // namespace
 
-TFBootTCP::TFBootTCP(AppContext& ctx, Services& services, MainWindowApi& main, QWidget* parent)
+TFBootTCP::TFBootTCP(AppContext& ctx, Services& services, QWidget* parent)
     : QDialog(parent, fixed_dialog_flags),
-      ctx_(ctx), services_(services), main_(main)
+      ctx_(ctx), services_(services)
 {
     FormCreate();
 }
@@ -358,12 +357,12 @@ void TFBootTCP::LbButton4Click()
 {
     // Nothing of the updater's outcome is read; the dialog stays on page 2 so
     // the update can be run again.
-    main_.Start_Program(updater_program_path(ctx_.Dir_App),
-                        updater_parameter_text(checked_address_, CB_Firmware->isChecked(),
-                                               CB_Read_Firm->isChecked(), CB_Conf->isChecked(),
-                                               CB_Read_Conf->isChecked(), ctx_.Dir_Master,
-                                               ctx_.Proj_Dir),
-                        0);
+    emit start_program_requested(
+        updater_program_path(ctx_.Dir_App),
+        updater_parameter_text(checked_address_, CB_Firmware->isChecked(),
+                               CB_Read_Firm->isChecked(), CB_Conf->isChecked(),
+                               CB_Read_Conf->isChecked(), ctx_.Dir_Master, ctx_.Proj_Dir),
+        0);
 }
 
 } // namespace trellan

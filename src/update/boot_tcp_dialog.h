@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,17 +20,23 @@ class QPushButton;
 namespace trellan {
 
 struct Services;
-class MainWindowApi;
 
 class TFBootTCP : public QDialog {
     Q_OBJECT
 public:
-    TFBootTCP(AppContext& ctx, Services& services, MainWindowApi& main, QWidget* parent = nullptr);
+    TFBootTCP(AppContext& ctx, Services& services, QWidget* parent = nullptr);
 
     void Set_Lang();
 
     // The last ping check found the device; the only gate of Next.
     bool esegui_ping() const { return Esegui_Ping; }
+
+signals:
+    // Execute on page 2: the updater is to run with this parameter text and
+    // start state (0: its window shown). Whoever starts it returns once it
+    // has ended; the dialog stays on page 2 so the update can be run again.
+    void start_program_requested(const std::string& program, const std::string& parameter,
+                                 std::uint8_t tipo);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,7 +61,6 @@ private:
 
     AppContext& ctx_;
     Services& services_;
-    MainWindowApi& main_;
 
     bool Esegui_Ping = false;
     // The address that the last successful check reached; what Next stores

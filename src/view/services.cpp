@@ -1,6 +1,7 @@
 // Real message boxes and the desktop's web browser.
 #include "view/services.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QUrl>
@@ -57,6 +58,11 @@ UrlOpener& desktop_url_opener()
 {
     static DesktopUrlOpener opener;
     return opener;
+}
+
+void on_window_thread(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
 }
 
 } // namespace trellan

@@ -1,14 +1,21 @@
-// What windows ask of the desktop, behind interfaces that tests answer:
-// modal message boxes and opening a web address. Also the guard that keeps
-// an error inside a handler from escaping into Qt's event loop.
+// What windows ask of the desktop and the system, behind interfaces that
+// tests answer: modal message boxes, opening a web address, the clock, ICMP
+// echo, HTTP and starting the updater. Also the guard that keeps an error
+// inside a handler from escaping into Qt's event loop.
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <string>
 
 class QWidget;
 
 namespace trellan {
+
+class Clock;
+class EchoClient;
+class HttpClient;
+class ProgramLauncher;
 
 // The button of a confirmation box that Enter presses before the user
 // chooses: No where Yes would throw work away.
@@ -35,6 +42,21 @@ public:
 // The real ones: QMessageBox and QDesktopServices.
 MessageBoxes& qt_message_boxes();
 UrlOpener& desktop_url_opener();
+
+// Everything the windows need from outside the program, gathered so that the
+// program passes the real services and tests pass their own.
+struct Services {
+    MessageBoxes& boxes;
+    UrlOpener& urls;
+    Clock& clock;
+    EchoClient& echo;
+    HttpClient& http;
+    ProgramLauncher& launcher;
+};
+
+// Runs `fn` on the window thread once the events queued before it are
+// handled; callable from any thread.
+void on_window_thread(std::function<void()> fn);
 
 // Runs a handler's body; an exception that escapes it is shown in an error
 // box with its own text, and the program goes on.

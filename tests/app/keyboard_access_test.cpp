@@ -135,7 +135,7 @@ TEST_F(KeyboardAccessTest, EnterPressesTheFocusedButton)
 
     // The update dialog's Ping is no default button; Enter presses it all
     // the same, and the check's result keeps the focus on Ping.
-    QDialog* update = windows().FBootTCP;
+    QDialog* update = windows().FBootTCP.get();
     show_active(update);
     auto* ping = child<QPushButton>(update, "Btn_Ping");
     ping->setFocus(Qt::TabFocusReason);
@@ -151,10 +151,10 @@ TEST_F(KeyboardAccessTest, AfterASuccessfulPingTheFocusIsOnNext)
     const EchoReply probe = echo->echo("127.0.0.1", "127.0.0.1", 2000);
     if (probe.kind != EchoReply::Kind::reply)
         GTEST_SKIP() << "ICMP echo to 127.0.0.1 is not possible here";
-    Services loopback{fake.boxes, fake.urls, system_clock(), *echo, fake.http, 10000};
+    Services loopback{fake.boxes, fake.urls, system_clock(), *echo, fake.http, *fake.launcher};
     start(loopback);
     show_active(&main());
-    QDialog* update = windows().FBootTCP;
+    QDialog* update = windows().FBootTCP.get();
     program->context().Last_IP = "127.0.0.1";
     show_active(update);
     auto* ping = child<QPushButton>(update, "Btn_Ping");
@@ -175,7 +175,7 @@ TEST_F(KeyboardAccessTest, EscapeActsAsCancel)
     configuration();
     start();
     show_active(&main());
-    QDialog* par_gen = windows().FParGen;
+    QDialog* par_gen = windows().FParGen.get();
 
     show_active(par_gen);
     QTest::keyClick(par_gen, Qt::Key_Escape);
@@ -194,7 +194,7 @@ TEST_F(KeyboardAccessTest, EscapeActsAsCancel)
     EXPECT_FALSE(par_gen->isVisible());
 
     // Page 2 of the update dialog has no Cancel: Escape is the close box.
-    auto* update = windows().FBootTCP;
+    auto* update = windows().FBootTCP.get();
     show_active(update);
     child(update, "Btn_Cancel")->hide();
     QTest::keyClick(update, Qt::Key_Escape);
@@ -205,7 +205,7 @@ TEST_F(KeyboardAccessTest, TheInformationWindowOpensWithTheFocusOnOk)
 {
     start();
     show_active(&main());
-    QDialog* about = windows().FAbout;
+    QDialog* about = windows().FAbout.get();
     show_active(about);
     EXPECT_EQ(QApplication::focusWidget(), child(about, "LbButton1"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -222,24 +222,24 @@ TEST_F(KeyboardAccessTest, TabFollowsTheVisualOrder)
     EXPECT_EQ(tab_order(&main()), (Names{"Btn_Info", "Btn_Opz", "Btn_Close", "Btn_New", "Btn_Open",
                                          "Btn_Prm_Gen", "Btn_CreateBin", "L_Tavrin"}));
     windows().FParGen->show();
-    child<QCheckBox>(windows().FParGen, "CB_Eth_EN_GAT")->setChecked(true);
-    EXPECT_EQ(tab_order(windows().FParGen),
+    child<QCheckBox>(windows().FParGen.get(), "CB_Eth_EN_GAT")->setChecked(true);
+    EXPECT_EQ(tab_order(windows().FParGen.get()),
               (Names{"CB_wMBus_Mode", "E_Eth_IP1", "E_Eth_IP2", "E_Eth_IP3", "E_Eth_IP4",
                      "E_Eth_SM1", "E_Eth_SM2", "E_Eth_SM3", "E_Eth_SM4", "CB_Eth_EN_GAT",
                      "E_Eth_GAT1", "E_Eth_GAT2", "E_Eth_GAT3", "E_Eth_GAT4", "Btn_OK", "Btn_Cancel",
                      "Btn_wMBus_Collapse", "Btn_Ethernet_Collapse"}));
     windows().FParGen->reject();
-    EXPECT_EQ(tab_order(windows().FAbout), (Names{"Image2", "LbButton1", "Label4"}));
+    EXPECT_EQ(tab_order(windows().FAbout.get()), (Names{"Image2", "LbButton1", "Label4"}));
     windows().FBootTCP->show();
-    EXPECT_EQ(tab_order(windows().FBootTCP),
+    EXPECT_EQ(tab_order(windows().FBootTCP.get()),
               (Names{"E_IP1", "E_IP2", "E_IP3", "E_IP4", "Btn_Ping", "Btn_Cancel", "Btn_Next"}));
     windows().FBootTCP->reject();
-    EXPECT_EQ(tab_order(windows().FNew_Project), (Names{"E_New_Proj", "Btn_OK", "Btn_Cancel"}));
-    EXPECT_EQ(tab_order(windows().FOpenConf), (Names{"ListBox1", "Btn_OK", "Btn_Cancel"}));
+    EXPECT_EQ(tab_order(windows().FNew_Project.get()), (Names{"E_New_Proj", "Btn_OK", "Btn_Cancel"}));
+    EXPECT_EQ(tab_order(windows().FOpenConf.get()), (Names{"ListBox1", "Btn_OK", "Btn_Cancel"}));
     shipped_language("Deutsch");
     shipped_language("English");
     windows().FSoftOptions->show();
-    EXPECT_EQ(tab_order(windows().FSoftOptions), (Names{"qt_tabwidget_tabbar", "I_L1", "L_L1",
+    EXPECT_EQ(tab_order(windows().FSoftOptions.get()), (Names{"qt_tabwidget_tabbar", "I_L1", "L_L1",
                                                         "I_L2", "L_L2", "Btn_OK", "Btn_Cancel"}));
     windows().FSoftOptions->reject();
 }
@@ -251,7 +251,7 @@ TEST_F(KeyboardAccessTest, TheGatewayOctetsAreOutOfReachWhileTheGatewayIsOff)
                      "<Par_Gen><Ethernet_GAT1>x9</Ethernet_GAT1>"
                      "<Ethernet_EN_GAT>0</Ethernet_EN_GAT></Par_Gen>");
     start();
-    TFParGen* par_gen = windows().FParGen;
+    TFParGen* par_gen = windows().FParGen.get();
     par_gen->show();
     auto* gat1 = child<QLineEdit>(par_gen, "E_Eth_GAT1");
     EXPECT_FALSE(gat1->isEnabled());
@@ -270,7 +270,7 @@ TEST_F(KeyboardAccessTest, LanguageChoicesWorkFromTheKeyboard)
     shipped_language("English");
     shipped_language("Italiano");
     show_active(&main());
-    QDialog* options = windows().FSoftOptions;
+    QDialog* options = windows().FSoftOptions.get();
     show_active(options);
     auto* first = child(options, "L_L1");
     first->setFocus(Qt::TabFocusReason);
@@ -310,11 +310,11 @@ TEST_F(KeyboardAccessTest, PictureButtonsAndLinksShowTheFocus)
     };
     for (const char* name : {"Btn_Info", "Btn_Opz", "Btn_Close", "L_Tavrin"})
         EXPECT_TRUE(looks_focused(&main(), name)) << name;
-    EXPECT_TRUE(looks_focused(windows().FAbout, "Label4"));
-    EXPECT_TRUE(looks_focused(windows().FAbout, "Image2"));
+    EXPECT_TRUE(looks_focused(windows().FAbout.get(), "Label4"));
+    EXPECT_TRUE(looks_focused(windows().FAbout.get(), "Image2"));
     windows().FAbout->reject();
-    EXPECT_TRUE(looks_focused(windows().FSoftOptions, "L_L1"));
-    EXPECT_TRUE(looks_focused(windows().FSoftOptions, "I_L1"));
+    EXPECT_TRUE(looks_focused(windows().FSoftOptions.get(), "L_L1"));
+    EXPECT_TRUE(looks_focused(windows().FSoftOptions.get(), "I_L1"));
     windows().FSoftOptions->reject();
 }
 
@@ -330,7 +330,7 @@ TEST_F(KeyboardAccessTest, ScreenReadersSeeRolesNamesAndLabels)
     EXPECT_EQ(accessible(&main())->role(), QAccessible::Window);
     EXPECT_EQ(ss(accessible(&main())->text(QAccessible::Name)), sw_title());
 
-    TFParGen* par_gen = windows().FParGen;
+    TFParGen* par_gen = windows().FParGen.get();
     par_gen->show();
     struct Field {
         const char* name;
@@ -361,17 +361,17 @@ TEST_F(KeyboardAccessTest, ScreenReadersSeeRolesNamesAndLabels)
     EXPECT_TRUE(labelled_by(child(par_gen, "E_Eth_IP1"), "IP ADDRESS"));
     par_gen->reject();
 
-    EXPECT_EQ(ss(accessible(child(windows().FOpenConf, "ListBox1"))->text(QAccessible::Name)),
+    EXPECT_EQ(ss(accessible(child(windows().FOpenConf.get(), "ListBox1"))->text(QAccessible::Name)),
               "List of Available Configurations");
-    EXPECT_EQ(ss(accessible(child(windows().FNew_Project, "E_New_Proj"))->text(QAccessible::Name)),
+    EXPECT_EQ(ss(accessible(child(windows().FNew_Project.get(), "E_New_Proj"))->text(QAccessible::Name)),
               "Name of the new Configuration");
     windows().FBootTCP->show();
-    EXPECT_EQ(ss(accessible(child(windows().FBootTCP, "E_IP2"))->text(QAccessible::Name)),
+    EXPECT_EQ(ss(accessible(child(windows().FBootTCP.get(), "E_IP2"))->text(QAccessible::Name)),
               "Insert the IP Address of HD48213 2");
     windows().FBootTCP->reject();
 
     // A flag is a button that can be pressed; the maker's address a link.
-    TFSoftOptions* options = windows().FSoftOptions;
+    TFSoftOptions* options = windows().FSoftOptions.get();
     options->show();
     QAccessibleInterface* flag = accessible(child(options, "I_L1"));
     EXPECT_EQ(flag->role(), QAccessible::Button);
@@ -424,7 +424,7 @@ TEST_F(KeyboardAccessTest, ALargeDesktopFontDoesNotCoverTheGatewaySwitch)
     large.setPixelSize(24);
     QApplication::setFont(large);
     start();
-    TFParGen* par_gen = windows().FParGen;
+    TFParGen* par_gen = windows().FParGen.get();
     par_gen->show();
     auto* gateway = child<QCheckBox>(par_gen, "CB_Eth_EN_GAT");
     for (const char* name : {"CB_Eth_EN_GAT", "E_Eth_IP1", "CB_wMBus_Mode", "Btn_OK"})
@@ -442,8 +442,8 @@ TEST_F(KeyboardAccessTest, WindowsAndDialogsArePlacedAndDecoratedAsDesktopWindow
     main().move(40, 30);
     show_active(&main());
     for (QWidget* w : std::initializer_list<QWidget*>{
-             &main(), windows().FAbout, windows().FNew_Project, windows().FSoftOptions,
-             windows().FParGen, windows().FBootTCP}) {
+             &main(), windows().FAbout.get(), windows().FNew_Project.get(), windows().FSoftOptions.get(),
+             windows().FParGen.get(), windows().FBootTCP.get()}) {
         SCOPED_TRACE(ss(w->objectName()));
         EXPECT_TRUE(w->windowFlags() & Qt::CustomizeWindowHint);
         EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -462,7 +462,7 @@ TEST_F(KeyboardAccessTest, TheActiveConfigurationBoxFollowsALanguageChange)
     start();
     shipped_language("Deutsch");
     fake.boxes.answers = {true};
-    TFSoftOptions* options = windows().FSoftOptions;
+    TFSoftOptions* options = windows().FSoftOptions.get();
     options->show();
     QTest::mouseClick(child(options, "L_L1"), Qt::LeftButton);
     options->reject();
@@ -490,8 +490,8 @@ TEST_F(KeyboardAccessTest, ShippedTextsFitTheirControls)
         program->main_window().show_update_link(true);
         std::vector<std::string> faults;
         for (QWidget* window : std::initializer_list<QWidget*>{
-                 &main(), windows().FNew_Project, windows().FOpenConf, windows().FSoftOptions,
-                 windows().FParGen, windows().FBootTCP}) {
+                 &main(), windows().FNew_Project.get(), windows().FOpenConf.get(), windows().FSoftOptions.get(),
+                 windows().FParGen.get(), windows().FBootTCP.get()}) {
             window->show();
             const std::string where = ss(window->objectName()) + " ";
             for (QWidget* c : window->findChildren<QWidget*>()) {
@@ -534,7 +534,7 @@ TEST_F(KeyboardAccessTest, LanguagesAreSortedByTheUsersCollation)
     start();
     for (const char* name : {"Zulu", "Čeština", "English", "Íslenska", "deutsch"})
         test::write_file(dir / "LANGUAGE" / path_from_utf8(std::string(name) + ".lng"), "STR0 = x\n");
-    TFSoftOptions* options = windows().FSoftOptions;
+    TFSoftOptions* options = windows().FSoftOptions.get();
     options->show();
     EXPECT_EQ(options->SL_Languages(),
               (std::vector<std::string>{"Čeština.lng", "deutsch.lng", "English.lng", "Íslenska.lng",

@@ -200,11 +200,13 @@ TEST_F(MainWindowTest, DeferredDialogsAreCreatedInOrderBeforeAnyStepNeedsThem)
 
     click("Btn_Prm_Gen"); // no configuration: string 18, but the dialogs now exist
     EXPECT_EQ(fake.boxes.errors(), (std::vector<std::string>{"Error! Project not Valid"}));
-    for (const void* dialog : std::initializer_list<const void*>{
-             w.FAbout, w.FNew_Project, w.FOpenConf, w.FSoftOptions, w.FParGen, w.FBootTCP})
+    const std::vector<const void*> created = {w.FAbout.get(),       w.FNew_Project.get(),
+                                              w.FOpenConf.get(),    w.FSoftOptions.get(),
+                                              w.FParGen.get(),      w.FBootTCP.get()};
+    for (const void* dialog : created)
         EXPECT_NE(dialog, nullptr);
     program->create_dialogs(); // a second call changes nothing
-    EXPECT_EQ(program->windows().FAbout, w.FAbout);
+    EXPECT_EQ(w.FAbout.get(), created[0]);
 }
 
 TEST_F(MainWindowTest, TheMakersAddressOpensTheHomePage)

@@ -170,8 +170,8 @@ TEST(PlainText, TranslationsThatLookLikeImagesAreShownLiterallyAndLoadNothing)
     expect_plain_labels(main);
 
     Windows& w = program.windows();
-    const std::vector<QDialog*> dialogs = {w.FAbout,       w.FNew_Project, w.FOpenConf,
-                                           w.FSoftOptions, w.FParGen,      w.FBootTCP};
+    const std::vector<QDialog*> dialogs = {w.FAbout.get(), w.FNew_Project.get(), w.FOpenConf.get(),
+                                           w.FSoftOptions.get(), w.FParGen.get(), w.FBootTCP.get()};
     for (QDialog* d : dialogs) {
         d->show();
         QApplication::processEvents();

@@ -72,14 +72,14 @@ TEST(WindowRestore, RestoredDialogKeepsTheUsersStateAndPlace)
     Windows& w = program.windows();
 
     const RestoreCase cases[] = {
-        {"communicationEditsReplacedByTheFile", [](Windows& x) -> QDialog* { return x.FParGen; },
+        {"communicationEditsReplacedByTheFile", [](Windows& x) -> QDialog* { return x.FParGen.get(); },
          [](QDialog* d) { QTest::keyClicks(child<QLineEdit>(d, "E_Eth_IP4"), "7"); },
          [](QDialog* d) {
              EXPECT_EQ(ss(child<QLineEdit>(d, "E_Eth_IP4")->text()), "57");
              EXPECT_TRUE(static_cast<TFParGen*>(d)->is_changed()) << "Cancel must still ask";
          }},
         {"updateDialogBackOnPage1WithoutItsResult",
-         [](Windows& x) -> QDialog* { return x.FBootTCP; },
+         [](Windows& x) -> QDialog* { return x.FBootTCP.get(); },
          [](QDialog* d) {
              child<QLineEdit>(d, "E_IP1")->setText("10");
              QTest::mouseClick(child<QPushButton>(d, "Btn_Ping"), Qt::LeftButton);
@@ -88,19 +88,19 @@ TEST(WindowRestore, RestoredDialogKeepsTheUsersStateAndPlace)
              EXPECT_EQ(ss(child<QLineEdit>(d, "E_IP1")->text()), "10");
              EXPECT_EQ(ss(child<QLabel>(d, "LPing")->text()), "Error!!! Check the Ip Address");
          }},
-        {"newConfigurationNameEmptied", [](Windows& x) -> QDialog* { return x.FNew_Project; },
+        {"newConfigurationNameEmptied", [](Windows& x) -> QDialog* { return x.FNew_Project.get(); },
          [](QDialog* d) { QTest::keyClicks(child<QLineEdit>(d, "E_New_Proj"), "Plant B"); },
          [](QDialog* d) { EXPECT_EQ(ss(child<QLineEdit>(d, "E_New_Proj")->text()), "Plant B"); }},
-        {"openChoiceReplacedByThePreselection", [](Windows& x) -> QDialog* { return x.FOpenConf; },
+        {"openChoiceReplacedByThePreselection", [](Windows& x) -> QDialog* { return x.FOpenConf.get(); },
          [](QDialog* d) { child<QListWidget>(d, "ListBox1")->setCurrentRow(0); },
          [&w](QDialog* d) {
              EXPECT_EQ(child<QListWidget>(d, "ListBox1")->currentRow(), 0);
              EXPECT_EQ(w.FOpenConf->Name_Conf, "Alpha");
          }},
-        {"optionsBackOnTheLanguageTab", [](Windows& x) -> QDialog* { return x.FSoftOptions; },
+        {"optionsBackOnTheLanguageTab", [](Windows& x) -> QDialog* { return x.FSoftOptions.get(); },
          [](QDialog* d) { child<QTabWidget>(d, "PC_Options")->setCurrentIndex(1); },
          [](QDialog* d) { EXPECT_EQ(child<QTabWidget>(d, "PC_Options")->currentIndex(), 1); }},
-        {"informationWindowCentredAgain", [](Windows& x) -> QDialog* { return x.FAbout; },
+        {"informationWindowCentredAgain", [](Windows& x) -> QDialog* { return x.FAbout.get(); },
          [](QDialog*) {}, [](QDialog*) {}},
     };
     for (const RestoreCase& c : cases) {

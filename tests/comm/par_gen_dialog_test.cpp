@@ -517,7 +517,7 @@ TEST(ParGenFromMainWindow, SetCommunicationWritesTheOpenConfigurationsFile)
                      "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj>"
                      "</Conf_Settings>");
     Program program(fake.services, dir.path().string());
-    TFParGen* dlg = program.windows().FParGen;
+    TFParGen* dlg = program.windows().FParGen.get();
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->objectName(), "FParGen");
 

@@ -172,7 +172,7 @@ protected:
     test::FakeServices fake;
     HttpTestServer server{ScriptedReply::http(200, "VER. 1.002")};
     LoopbackHttp http{server};
-    Services services{fake.boxes, fake.urls, system_clock(), fake.echo, http};
+    Services services{fake.boxes, fake.urls, system_clock(), fake.echo, http, *fake.launcher};
     std::unique_ptr<Program> program;
 };
 

@@ -5,12 +5,14 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/services.h"
+#include "platform/clock.h"
 #include "platform/http_get.h"
 #include "platform/icmp_echo.h"
+#include "platform/process.h"
 #include "view/services.h"
 
 namespace trellan::test {
@@ -88,7 +90,9 @@ struct FakeServices {
     FakeUrls urls;
     NoEcho echo;
     NoHttp http;
-    Services services{boxes, urls, system_clock(), echo, http};
+    // The real launcher; a test's stand-in program that hangs gives up soon.
+    std::unique_ptr<ProgramLauncher> launcher = make_process_launcher(10000);
+    Services services{boxes, urls, system_clock(), echo, http, *launcher};
 };
 
 } // namespace trellan::test

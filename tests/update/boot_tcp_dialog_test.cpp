@@ -85,7 +85,7 @@ protected:
     Program& start(Services& with)
     {
         program = std::make_unique<Program>(with, dir.path().string());
-        dialog = program->windows().FBootTCP;
+        dialog = program->windows().FBootTCP.get();
         return *program;
     }
     Program& start() { return start(loopback_services); }
@@ -143,7 +143,7 @@ protected:
     test::FakeServices fake;
     std::unique_ptr<EchoClient> loopback_echo = make_icmp_echo_client();
     Services loopback_services{fake.boxes,     fake.urls, system_clock(),
-                               *loopback_echo, fake.http, 10000};
+                               *loopback_echo, fake.http, *fake.launcher};
     std::unique_ptr<Program> program;
     TFBootTCP* dialog = nullptr;
 };
@@ -269,7 +269,7 @@ TEST_F(BootTcpTest, PingOutcomeShowsItsTextAndColour)
         echo.reply.data_bytes = c.data_bytes;
         echo.reply.error = "socket refused";
         SteppedClock clock;
-        Services services{fake.boxes, fake.urls, clock, echo, fake.http};
+        Services services{fake.boxes, fake.urls, clock, echo, fake.http, *fake.launcher};
         fake.boxes.shown.clear();
         start(services);
         dialog->show();
@@ -407,12 +407,14 @@ TEST_F(BootTcpTest, ExecuteRunsTheUpdaterWithTheAddressOptionsAndFiles)
 // Services with an echo that always finds the device, on the real clock.
 struct FindingServices {
     explicit FindingServices(test::FakeServices& fake, std::uint32_t launch_timeout_ms = 10000)
-        : services{fake.boxes, fake.urls, system_clock(), echo, fake.http, launch_timeout_ms}
+        : launcher(make_process_launcher(launch_timeout_ms)),
+          services{fake.boxes, fake.urls, system_clock(), echo, fake.http, *launcher}
     {
         echo.reply.kind = EchoReply::Kind::reply;
         echo.reply.data_bytes = 9;
     }
     ScriptedEcho echo;
+    std::unique_ptr<ProgramLauncher> launcher;
     Services services;
 };
 
