@@ -26,7 +26,7 @@ TFAbout::TFAbout(Services& services, QWidget* parent)
     Image2->setGeometry(32, 24, 81, 81);
     Image2->setPixmap(QPixmap(":/icons/device.png"));
     Image2->setScaledContents(true);
-    Image2->setAccessibleName(qs(std::string(sw_desc)));
+    Image2->setAccessibleName(qs(std::string(SW_Desc)));
 
     Label1 = make_label(this, "Label1", 128, 24, false, true, 13);
     set_caption(Label1, "Software Trellan ");
@@ -75,8 +75,8 @@ TFAbout::TFAbout(Services& services, QWidget* parent)
 
 void TFAbout::FormShow()
 {
-    set_caption(Label2, std::string(sw_desc));
-    set_caption(Label9, std::string(sw_code));
+    set_caption(Label2, std::string(SW_Desc));
+    set_caption(Label9, std::string(SW_Code));
     set_caption(Label10, std::string(sw_version));
     set_caption(Label12, std::string(mn_code));
     set_fixed_client_size(this, 406, 148);

@@ -20,7 +20,7 @@ int main(int argc, char* argv[])
     // no sure place for them it must not fall back to the working folder.
     const trellan::Result<std::string> folder = trellan::program_folder();
     if (!folder) {
-        QMessageBox box(QMessageBox::Critical, trellan::qs(std::string(trellan::sw_code)),
+        QMessageBox box(QMessageBox::Critical, trellan::qs(std::string(trellan::SW_Code)),
                         trellan::qs(folder.message()));
         box.setTextFormat(Qt::PlainText);
         box.exec();

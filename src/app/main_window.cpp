@@ -137,12 +137,9 @@ void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
     update_timer_state();
 
     // 8. Titles.
-    ctx_.SW_Title = sw_title();
-    ctx_.SW_Code = std::string(sw_code);
-    ctx_.SW_Desc = std::string(sw_desc);
-    setWindowTitle(qs(ctx_.SW_Title));
-    set_caption(L_SW_Code, ctx_.SW_Code);
-    set_caption(L_SW_Desc, ctx_.SW_Desc);
+    setWindowTitle(qs(SW_Title()));
+    set_caption(L_SW_Code, std::string(SW_Code));
+    set_caption(L_SW_Desc, std::string(SW_Desc));
     set_caption(L_Tavrin, std::string(maker_host));
     L_Tavrin->setAccessibleName(qs(std::string(maker_host)));
 

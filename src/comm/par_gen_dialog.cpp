@@ -14,6 +14,7 @@
 #include <limits>
 #include <span>
 
+#include "common/product.h"
 #include "view/services.h"
 #include "comm/pargen_check.h"
 #include "i18n/str.h"
@@ -178,7 +179,7 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
     CB_wMBus_Mode->clear();
     CB_wMBus_Mode->addItems({"S", "T"});
     show_values(initial_values());
-    set_caption(L_SW_Code, ctx_.SW_Code);
+    set_caption(L_SW_Code, std::string(SW_Code));
     GB_wMBus->hide();
     GB_Ethernet->hide();
     Collapse_Expand_Creation();

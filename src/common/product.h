@@ -9,10 +9,10 @@
 
 namespace trellan {
 
-inline constexpr std::string_view sw_code = "SW48213";
+inline constexpr std::string_view SW_Code = "SW48213";
 inline constexpr std::string_view hd_code = "HD48213";
 inline constexpr std::string_view mn_code = "MN48213";
-inline constexpr std::string_view sw_desc = "M-Bus Wireless - Repeater";
+inline constexpr std::string_view SW_Desc = "M-Bus Wireless - Repeater";
 inline constexpr std::string_view sw_version = "1.002";
 
 // The maker's web host, from the MAKER_HOST build setting.
@@ -20,7 +20,7 @@ inline constexpr std::string_view maker_host = TRELLAN_MAKER_HOST;
 
 // Main window title: the maker's domain, then the product line (the trailing
 // blank is part of the title).
-inline std::string sw_title()
+inline std::string SW_Title()
 {
     return std::string(maker_host) + " - Configurator SW48213 - M-Bus Wireless - Repeater ";
 }

@@ -32,10 +32,6 @@ struct AppContext {
     std::string Proj_Dir;
     std::string File_ParGen;
 
-    std::string SW_Title;
-    std::string SW_Code;
-    std::string SW_Desc;
-
     // Persisted in the settings file.
     std::string Last_IP{default_last_ip};
     std::string Lang_Name{default_lang_name};

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "common/product.h"
 #include "view/services.h"
 #include "common/atomic_file.h"
 #include "common/paths.h"
@@ -139,7 +140,7 @@ void TFSoftOptions::FormCreate()
 
     set_fixed_client_size(this, client_width, client_height);
 
-    set_caption(L_SW_Code, ctx_.SW_Code);
+    set_caption(L_SW_Code, std::string(SW_Code));
     Set_Lang();
 }
 

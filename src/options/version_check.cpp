@@ -71,12 +71,6 @@ bool VersionCheckWorker::start(std::function<void(bool newer)> on_done)
     return true;
 }
 
-bool VersionCheckWorker::busy() const
-{
-    std::lock_guard lock(mutex_);
-    return busy_;
-}
-
 void VersionCheckWorker::run()
 {
     // One long-lived thread: requests can never overlap, and start() never
@@ -101,23 +95,6 @@ void VersionCheckWorker::run()
             on_done(newer);
         lock.lock();
     }
-}
-
-bool update_timer_wanted(bool en_internet, bool en_update) { return en_internet && en_update; }
-
-bool set_timer_enabled(UpdateTimerState& timer, bool enabled)
-{
-    const bool starts = enabled && !timer.enabled;
-    timer.enabled = enabled;
-    return starts;
-}
-
-void update_timer_tick(UpdateTimerState& timer, const std::function<void()>& check)
-{
-    timer.enabled = false;
-    check();
-    timer.interval_ms = repeat_check_interval_ms;
-    timer.enabled = true;
 }
 
 } // namespace trellan

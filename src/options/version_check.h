@@ -54,14 +54,13 @@ public:
     // start the next check. While busy, no request is started (the result is
     // false) and `on_done` is called with the answer of the running one.
     bool start(std::function<void(bool newer)> on_done);
-    bool busy() const;
 
 private:
     void run();
 
     HttpClient& http_;
     const std::string url_;
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable wake_;
     // Who waits for the request that is running or about to run.
     std::vector<std::function<void(bool)>> listeners_;
@@ -73,28 +72,9 @@ private:
     std::thread thread_;
 };
 
-// The version-check timer of the main window, as plain state; the window
-// mirrors it onto its real timer.
+// The main window's version-check timer: the first check a minute after the
+// timer starts, then every two hours.
 inline constexpr int first_check_interval_ms = 60000;
 inline constexpr int repeat_check_interval_ms = 7200000;
-
-struct UpdateTimerState {
-    bool enabled = false;
-    int interval_ms = first_check_interval_ms;
-};
-
-// Whether the timer runs for these two settings: only when both are on.
-bool update_timer_wanted(bool en_internet, bool en_update);
-
-// Starts or stops the timer. Enabling a stopped timer starts a full interval;
-// enabling a running one changes nothing. Returns true when the window must
-// (re)start its timer now, that is when the timer went from stopped to running.
-bool set_timer_enabled(UpdateTimerState& timer, bool enabled);
-
-// One tick: stop the timer, run `check`, switch to the two-hour interval and
-// start again. With the worker, `check` only starts the request; the timer
-// is already running again while it is answered, and a tick that comes while
-// a request is still out is refused by the worker.
-void update_timer_tick(UpdateTimerState& timer, const std::function<void()>& check);
 
 } // namespace trellan

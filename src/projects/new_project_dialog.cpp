@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "common/product.h"
 #include "view/services.h"
 #include "i18n/str.h"
 #include "projects/project_folders.h"
@@ -42,7 +43,7 @@ void TFNew_Project::FormCreate()
     P_Title = title.P_Title;
     L_SW_Code = title.L_SW_Code;
     L_SW_Desc = title.L_SW_Desc;
-    set_caption(L_SW_Code, ctx_.SW_Code);
+    set_caption(L_SW_Code, std::string(SW_Code));
 
     Label1 = make_label(this, "Label1", 16, 70);
 

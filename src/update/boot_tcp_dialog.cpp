@@ -88,7 +88,7 @@ void TFBootTCP::FormCreate()
     P_Title = title.P_Title;
     L_SW_Code = title.L_SW_Code;
     L_SW_Desc = title.L_SW_Desc;
-    set_caption(L_SW_Code, ctx_.SW_Code);
+    set_caption(L_SW_Code, std::string(SW_Code));
 
     // Page 1. Created before the button panel so that the address fields come
     // first in the tab order and take the focus when the dialog opens.

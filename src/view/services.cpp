@@ -35,7 +35,7 @@ public:
 
 private:
     // Without a title of its own a box shows the name of the executable.
-    static QString title() { return qs(std::string(sw_code)); }
+    static QString title() { return qs(std::string(SW_Code)); }
 };
 
 class DesktopUrlOpener final : public UrlOpener {

@@ -328,7 +328,7 @@ TEST_F(KeyboardAccessTest, ScreenReadersSeeRolesNamesAndLabels)
     QAccessible::setActive(true);
 
     EXPECT_EQ(accessible(&main())->role(), QAccessible::Window);
-    EXPECT_EQ(ss(accessible(&main())->text(QAccessible::Name)), sw_title());
+    EXPECT_EQ(ss(accessible(&main())->text(QAccessible::Name)), SW_Title());
 
     TFParGen* par_gen = windows().FParGen.get();
     par_gen->show();
@@ -569,12 +569,12 @@ TEST(KeyboardAccessBoxes, MessageBoxesBearTheTitleAndTheLanguage)
     };
     answer();
     EXPECT_FALSE(qt_message_boxes().confirm(&window, "Discard?", DefaultAnswer::no));
-    EXPECT_EQ(ss(seen.title), std::string(sw_code));
+    EXPECT_EQ(ss(seen.title), std::string(SW_Code));
     EXPECT_EQ(seen.default_text, seen.no);
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     answer();
     qt_message_boxes().error(&window, "Failed");
-    EXPECT_EQ(ss(seen.title), std::string(sw_code));
+    EXPECT_EQ(ss(seen.title), std::string(SW_Code));
 
     const QString german_qt = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm";
     if (!QFile::exists(german_qt))

@@ -67,7 +67,7 @@ TEST_F(MainWindowTest, FirstStartInAnEmptyFolder)
     EXPECT_EQ(p.context().Lang_Name, "English");
     EXPECT_EQ(p.context().Proj_Dir, "");
     EXPECT_EQ(p.main_window().size(), QSize(694, 352));
-    EXPECT_EQ(ss(p.main_window().windowTitle()), sw_title());
+    EXPECT_EQ(ss(p.main_window().windowTitle()), SW_Title());
     EXPECT_EQ(text("L_SW_Code"), "SW48213");
     EXPECT_EQ(text("L_SW_Desc"), "M-Bus Wireless - Repeater");
     EXPECT_EQ(text("L_Tavrin"), std::string(maker_host));
@@ -189,6 +189,34 @@ TEST_F(MainWindowTest, TimerRunsOnlyWithBothSwitchesAndIsNotRestarted)
     p.context().En_Update = false;
     p.main_window().update_timer_state();
     EXPECT_FALSE(timer->isActive());
+}
+
+TEST_F(MainWindowTest, TimerOffAndOnAgain_twoHoursAfterATick_aMinuteIfItNeverTicked)
+{
+    settings("", "English", true, true);
+    Program& p = start();
+    QTimer* timer = p.main_window().Timer_Update();
+    const auto off_and_on = [&] {
+        p.context().En_Internet = false;
+        p.main_window().update_timer_state();
+        ASSERT_FALSE(timer->isActive());
+        p.context().En_Internet = true;
+        p.main_window().update_timer_state();
+        ASSERT_TRUE(timer->isActive());
+    };
+
+    off_and_on();
+    EXPECT_EQ(timer->interval(), 60000) << "never ticked";
+
+    // One tick, as the timer itself delivers it; its check asks no server
+    // here and finds nothing.
+    QTimerEvent tick(timer->timerId());
+    QCoreApplication::sendEvent(timer, &tick);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 7200000);
+
+    off_and_on();
+    EXPECT_EQ(timer->interval(), 7200000) << "a full two hours after a tick, not a minute";
 }
 
 TEST_F(MainWindowTest, DeferredDialogsAreCreatedInOrderBeforeAnyStepNeedsThem)

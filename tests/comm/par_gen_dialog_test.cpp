@@ -40,7 +40,6 @@ protected:
     ParGenDialogTest()
     {
         ctx.Lang_Strings = default_strings();
-        ctx.SW_Code = "SW48213";
         ctx.File_ParGen = (dir / "ParGen.xml").string();
     }
 

@@ -97,7 +97,6 @@ TEST(VersionCheckWorker, SecondStartWhileRunning_joinsIt_bothReported_thenReusab
     std::promise<bool> first;
     std::promise<bool> second;
     ASSERT_TRUE(worker.start([&](bool newer) { first.set_value(newer); }));
-    EXPECT_TRUE(worker.busy());
     EXPECT_FALSE(worker.start([&](bool newer) { second.set_value(newer); })) << "no second request";
 
     auto done = first.get_future();
@@ -171,38 +170,6 @@ INSTANTIATE_TEST_SUITE_P(SlowServers, WorkerShutdown,
                       SlowServer{"tricklesTheAnswer",
                                  ScriptedReply::trickle("HTTP/1.0 200 OK\r\n\r\nVER. 1.003", 500ms)}),
     [](const auto& row) { return std::string(row.param.name); });
-
-TEST(UpdateTimer, RunsOnlyWithBothSwitches)
-{
-    EXPECT_TRUE(update_timer_wanted(true, true));
-    EXPECT_FALSE(update_timer_wanted(true, false));
-    EXPECT_FALSE(update_timer_wanted(false, true));
-    EXPECT_FALSE(update_timer_wanted(false, false));
-}
-
-TEST(UpdateTimer, FirstTickAfterAMinute_thenEveryTwoHours_restartOnlyFromStopped)
-{
-    UpdateTimerState timer;
-    EXPECT_FALSE(timer.enabled);
-    EXPECT_EQ(timer.interval_ms, 60000);
-
-    EXPECT_TRUE(set_timer_enabled(timer, true));
-    // Enabling a running timer must not restart its interval.
-    EXPECT_FALSE(set_timer_enabled(timer, true));
-    EXPECT_EQ(timer.interval_ms, 60000);
-
-    std::vector<bool> enabled_during_check;
-    update_timer_tick(timer, [&] { enabled_during_check.push_back(timer.enabled); });
-    EXPECT_EQ(enabled_during_check, std::vector<bool>{false});
-    EXPECT_TRUE(timer.enabled);
-    EXPECT_EQ(timer.interval_ms, 7200000);
-
-    // Off and on again after a tick: a full two hours, not a minute.
-    EXPECT_FALSE(set_timer_enabled(timer, false));
-    EXPECT_FALSE(timer.enabled);
-    EXPECT_TRUE(set_timer_enabled(timer, true));
-    EXPECT_EQ(timer.interval_ms, 7200000);
-}
 
 } // namespace
 } // namespace trellan
