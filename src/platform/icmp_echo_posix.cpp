@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -13,7 +14,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
+
+#include "common/unique_fd.h"
 
 namespace trellan {
 namespace {
@@ -28,34 +30,8 @@ std::string errno_text(int error) {
     return std::strerror(error);
 }
 
-class Socket {
-public:
-    explicit Socket(int fd = -1) : fd_(fd) {}
-    ~Socket() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Socket& operator=(Socket&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0)
-                ::close(fd_);
-            fd_ = other.fd_;
-            other.fd_ = -1;
-        }
-        return *this;
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 struct OpenSocket {
-    Socket socket;
+    UniqueFd fd;
     bool raw = false;
 };
 
@@ -63,23 +39,23 @@ struct OpenSocket {
 bool open_icmp_socket(IcmpSocketKind kind, OpenSocket& out, std::string& error) {
     std::string why;
     if (kind != IcmpSocketKind::raw) {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
-        if (fd >= 0) {
-            out.socket = Socket(fd);
+        UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
+        if (fd.valid()) {
+            out.fd = std::move(fd);
             out.raw = false;
             return true;
         }
         why = "datagram socket: " + errno_text(errno);
     }
     if (kind != IcmpSocketKind::datagram) {
-        const int fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-        if (fd >= 0) {
+        UniqueFd fd(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
+        if (fd.valid()) {
             // A raw socket sees every ICMP packet the host receives; let the
             // kernel drop all but echo replies before they wake us.
             icmp_filter filter{};
             filter.data = ~(1u << ICMP_ECHOREPLY);
-            ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
-            out.socket = Socket(fd);
+            ::setsockopt(fd.get(), SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
+            out.fd = std::move(fd);
             out.raw = true;
             return true;
         }
@@ -160,7 +136,7 @@ public:
         to.sin_addr = target;
         ssize_t sent;
         do {
-            sent = ::sendto(sock.socket.fd(), request.data(), request.size(), 0,
+            sent = ::sendto(sock.fd.get(), request.data(), request.size(), 0,
                             reinterpret_cast<const sockaddr*>(&to), sizeof to);
         } while (sent < 0 && errno == EINTR);
         if (sent < 0) {
@@ -184,7 +160,7 @@ private:
         EchoReply result;
         for (;;) {
             const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-            pollfd pfd{sock.socket.fd(), POLLIN, 0};
+            pollfd pfd{sock.fd.get(), POLLIN, 0};
             const int ready = ::poll(&pfd, 1, left > 0 ? static_cast<int>(left) + 1 : 0);
             if (ready < 0 && errno != EINTR) {
                 result.kind = EchoReply::Kind::error;
@@ -196,7 +172,7 @@ private:
                     sockaddr_in from{};
                     socklen_t from_len = sizeof from;
                     const ssize_t got =
-                        ::recvfrom(sock.socket.fd(), buffer.data(), buffer.size(), MSG_DONTWAIT,
+                        ::recvfrom(sock.fd.get(), buffer.data(), buffer.size(), MSG_DONTWAIT,
                                    reinterpret_cast<sockaddr*>(&from), &from_len);
                     if (got < 0) {
                         // EAGAIN: drained. Others are ICMP errors the kernel
