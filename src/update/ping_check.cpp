@@ -18,12 +18,12 @@ PingOutcome ping_check(EchoClient& echo, Clock& clock, EventPump& events,
     int count = 0;
     for (;;) {
         const std::uint32_t t1 = clock.tick_ms();
-        const EchoReply reply = echo.echo(address, address, ping_answer_timeout_ms);
-        if (reply.kind == EchoReply::Kind::error)
+        const Result<EchoReply> reply = echo.echo(address, address, ping_answer_timeout_ms);
+        if (!reply)
             return PingOutcome::error;
         // A time-out counts as an answer without data.
-        state = reply.kind == EchoReply::Kind::reply && reply.data_bytes > 0 ? PingState::data
-                                                                             : PingState::no_data;
+        state = reply->kind == EchoReply::Kind::reply && reply->data_bytes > 0 ? PingState::data
+                                                                               : PingState::no_data;
         // Tick differences are unsigned 32-bit so that a wrap of the counter
         // neither ends a wait early nor stretches it.
         do {
