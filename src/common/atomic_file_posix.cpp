@@ -161,10 +161,4 @@ bool is_readable_file(const std::filesystem::path& path)
     return trellan::is_regular_file(path) && ::access(path.c_str(), R_OK) == 0;
 }
 
-bool is_directory(const std::filesystem::path& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 } // namespace trellan
