@@ -35,7 +35,5 @@ Result<std::string> read_file(const std::filesystem::path& path,
 bool is_regular_file(const std::filesystem::path& path);
 // Whether `path` names a regular file that this program may open for reading.
 bool is_readable_file(const std::filesystem::path& path);
-// Whether `path` names a folder (following symbolic links).
-bool is_directory(const std::filesystem::path& path);
 
 } // namespace trellan

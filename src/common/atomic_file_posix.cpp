@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
+#include "common/unique_fd.h"
+
 namespace trellan {
 namespace {
 
@@ -21,32 +25,27 @@ std::string too_large(const std::filesystem::path& path, std::size_t max_size)
            std::to_string(max_size) + " bytes";
 }
 
-// Closes the descriptor and removes the temporary file unless released.
+// Closes the descriptor and removes the temporary file unless kept.
 class TempFile {
 public:
-    TempFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    TempFile(UniqueFd fd, std::string name) : fd_(std::move(fd)), name_(std::move(name)) {}
     ~TempFile()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        fd_.reset();
         if (!name_.empty())
             ::unlink(name_.c_str());
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     const std::string& name() const { return name_; }
-    int close()
-    {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-    void release() { name_.clear(); }
+    int close() { return fd_.close(); }
+    // The file has been renamed into place: it stays.
+    void keep() { name_.clear(); }
 
 private:
-    int fd_;
+    UniqueFd fd_;
     std::string name_;
 };
 
@@ -82,15 +81,15 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
     std::string temp_name = ".";
     temp_name.append(path.filename().string()).append(".tmp-XXXXXX");
     std::string pattern = (folder / temp_name).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!fd.valid())
         return Status::failure(describe("Cannot write", path, errno));
-    TempFile temp(fd, pattern);
+    TempFile temp(std::move(fd), pattern);
 
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = write_fn ? write_fn(fd, data.data() + done, data.size() - done)
-                                   : ::write(fd, data.data() + done, data.size() - done);
+        const ssize_t n = write_fn ? write_fn(temp.fd(), data.data() + done, data.size() - done)
+                                   : ::write(temp.fd(), data.data() + done, data.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -100,20 +99,18 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
             return Status::failure(describe("Cannot write", path, EIO));
         done += static_cast<std::size_t>(n);
     }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+    if (::fchmod(temp.fd(), mode) != 0 || ::fsync(temp.fd()) != 0)
         return Status::failure(describe("Cannot write", path, errno));
     if (temp.close() != 0)
         return Status::failure(describe("Cannot write", path, errno));
     if (::rename(temp.name().c_str(), path.c_str()) != 0)
         return Status::failure(describe("Cannot replace", path, errno));
-    temp.release();
+    temp.keep();
 
     // Make the rename itself durable; a failure here leaves the new file in place.
-    const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        ::fsync(dir_fd);
-        ::close(dir_fd);
-    }
+    const UniqueFd dir_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir_fd.valid())
+        ::fsync(dir_fd.get());
     return {};
 }
 
@@ -122,16 +119,12 @@ Result<std::string> read_file(const std::filesystem::path& path, std::size_t max
     // O_NONBLOCK: opening a FIFO without a writer, or some devices, would
     // otherwise wait for ever. Only a regular file is read, judged by the
     // descriptor actually opened, so a link swapped in between cannot slip by.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid())
         return Error{describe("Cannot open", path, errno)};
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
 
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    if (::fstat(fd.get(), &st) != 0)
         return Error{describe("Cannot read", path, errno)};
     if (!S_ISREG(st.st_mode))
         return Error{describe("Cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL)};
@@ -142,7 +135,7 @@ Result<std::string> read_file(const std::filesystem::path& path, std::size_t max
     bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -166,12 +159,6 @@ bool is_regular_file(const std::filesystem::path& path)
 bool is_readable_file(const std::filesystem::path& path)
 {
     return trellan::is_regular_file(path) && ::access(path.c_str(), R_OK) == 0;
-}
-
-bool is_directory(const std::filesystem::path& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace trellan

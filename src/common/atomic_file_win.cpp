@@ -185,10 +185,4 @@ bool is_readable_file(const std::filesystem::path& path)
     return file.valid();
 }
 
-bool is_directory(const std::filesystem::path& path)
-{
-    const DWORD attributes = attributes_of(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 } // namespace trellan

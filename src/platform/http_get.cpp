@@ -1,6 +1,8 @@
 // The libcurl client behind HttpClient. Each request gets its own easy handle,
 // so requests from different threads never share state. The functions come
 // through a table (curl_api.h), filled the way each platform links libcurl.
+// This file sets up and runs the transfer; what its end means is decided in
+// http_transfer.cpp.
 #include "platform/http_get.h"
 
 #include <curl/curl.h>
@@ -14,6 +16,7 @@
 
 #include "common/result.h"
 #include "platform/curl_api.h"
+#include "platform/http_transfer.h"
 
 namespace trellan {
 namespace {
@@ -70,14 +73,6 @@ int check_cancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return cancel->load() ? 1 : 0;
 }
 
-HttpResponse failed(long status, std::string error)
-{
-    HttpResponse r;
-    r.status = status;
-    r.error = std::move(error);
-    return r;
-}
-
 class CurlHttpClient final : public HttpClient {
 public:
     explicit CurlHttpClient(HttpOptions options) : options_(options) {}
@@ -92,23 +87,37 @@ public:
 private:
     HttpResponse request(const std::string& url, const std::atomic<bool>* cancel)
     {
+        Result<CurlTransfer> transfer = perform(url, cancel);
+        if (!transfer) {
+            // Nothing was sent, so there is no status either.
+            HttpResponse r;
+            r.error = transfer.message();
+            return r;
+        }
+        return response_from_transfer(std::move(*transfer), options_.max_body);
+    }
+
+    // Sets up one transfer and runs it. Fails only when it cannot start;
+    // whatever happens once it runs is in the CurlTransfer.
+    Result<CurlTransfer> perform(const std::string& url, const std::atomic<bool>* cancel)
+    {
         if (cancel && cancel->load())
-            return failed(0, "request cancelled");
+            return Error{"request cancelled"};
         const auto loaded = curl_api(options_.curl_library);
         if (!loaded)
-            return failed(0, loaded.message());
+            return Error{loaded.message()};
         const CurlApi& curl = **loaded;
         if (curl.init_code != CURLE_OK)
-            return failed(0, std::string("HTTP start-up failed: ") +
-                                 curl.easy_strerror(curl.init_code));
+            return Error{std::string("HTTP start-up failed: ") +
+                         curl.easy_strerror(curl.init_code)};
 
         std::unique_ptr<CURL, void (*)(CURL*)> easy(curl.easy_init(), curl.easy_cleanup);
         if (!easy)
-            return failed(0, "HTTP start-up failed: no handle");
+            return Error{"HTTP start-up failed: no handle"};
         std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(
             curl.slist_append(nullptr, accept_header), curl.slist_free_all);
         if (!headers)
-            return failed(0, "HTTP start-up failed: no memory for headers");
+            return Error{"HTTP start-up failed: no memory for headers"};
 
         BodySink sink;
         bool headers_complete = false;
@@ -155,33 +164,19 @@ private:
             curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         }
 
-        const CURLcode code = curl.easy_perform(h);
-        long status = 0;
-        curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-
-        if (code == CURLE_ABORTED_BY_CALLBACK)
-            return failed(status, "request cancelled");
-        if (sink.too_big || code == CURLE_FILESIZE_EXCEEDED)
-            return failed(status, "answer larger than " + std::to_string(options_.max_body) + " bytes");
-        if (code != CURLE_OK)
-            return failed(status, error_buffer[0] ? std::string(error_buffer)
-                                                  : std::string(curl.easy_strerror(code)));
-        if (!headers_complete)
-            return failed(status, "connection closed inside the answer's headers");
-        if (status >= 300 && status < 400) {
-            char* location = nullptr;
-            curl.easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
-            return failed(status, "redirect (" + std::to_string(status) + ") to " +
-                                      (location ? location : "nowhere") + " not followed");
-        }
-        if (status < 200 || status >= 300)
-            return failed(status, "HTTP status " + std::to_string(status));
-
-        HttpResponse r;
-        r.ok = true;
-        r.status = status;
-        r.body = std::move(sink.body);
-        return r;
+        CurlTransfer transfer;
+        transfer.code = curl.easy_perform(h);
+        transfer.error_text = error_buffer;
+        transfer.code_text = curl.easy_strerror(transfer.code);
+        curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.status);
+        transfer.headers_complete = headers_complete;
+        transfer.body_too_big = sink.too_big;
+        transfer.body = std::move(sink.body);
+        char* location = nullptr;
+        curl.easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+        if (location)
+            transfer.redirect_url = location;
+        return transfer;
     }
 
     HttpOptions options_;

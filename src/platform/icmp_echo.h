@@ -8,14 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+
 namespace trellan {
 
+// How an echo request that could be made ended.
 struct EchoReply {
-    enum class Kind { reply, timeout, error } kind = Kind::error;
+    enum class Kind { reply, timeout } kind = Kind::timeout;
     // Payload bytes of the reply (the ICMP data after the echo header).
     std::size_t data_bytes = 0;
-    // Why the request could not be made; set only for Kind::error.
-    std::string error;
 };
 
 class EchoClient {
@@ -23,10 +24,11 @@ public:
     virtual ~EchoClient() = default;
     // Sends one echo request carrying `data` to `host`, a numeric dotted
     // IPv4 address ("192.168.0.5"), and waits up to `timeout_ms` for the
-    // matching reply. Names are refused with an error at once: no resolver
-    // is ever asked.
-    virtual EchoReply echo(const std::string& host, std::string_view data,
-                           std::uint32_t timeout_ms) = 0;
+    // matching reply. Fails with the reason when the request cannot be made
+    // (no socket, a refused send); names are refused that way at once: no
+    // resolver is ever asked.
+    virtual Result<EchoReply> echo(const std::string& host, std::string_view data,
+                                   std::uint32_t timeout_ms) = 0;
 };
 
 // Which kind of socket the real client sends with. The datagram kind needs no

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -13,7 +15,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
+
+#include "common/unique_fd.h"
 
 namespace trellan {
 namespace {
@@ -28,77 +31,44 @@ std::string errno_text(int error) {
     return std::strerror(error);
 }
 
-class Socket {
-public:
-    explicit Socket(int fd = -1) : fd_(fd) {}
-    ~Socket() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Socket& operator=(Socket&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0)
-                ::close(fd_);
-            fd_ = other.fd_;
-            other.fd_ = -1;
-        }
-        return *this;
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 struct OpenSocket {
-    Socket socket;
+    UniqueFd fd;
     bool raw = false;
 };
 
 // Both kinds in one place so that a failure can name why each was refused.
-bool open_icmp_socket(IcmpSocketKind kind, OpenSocket& out, std::string& error) {
+Result<OpenSocket> open_icmp_socket(IcmpSocketKind kind) {
     std::string why;
     if (kind != IcmpSocketKind::raw) {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
-        if (fd >= 0) {
-            out.socket = Socket(fd);
-            out.raw = false;
-            return true;
-        }
+        UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
+        if (fd.valid())
+            return OpenSocket{std::move(fd), false};
         why = "datagram socket: " + errno_text(errno);
     }
     if (kind != IcmpSocketKind::datagram) {
-        const int fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-        if (fd >= 0) {
+        UniqueFd fd(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
+        if (fd.valid()) {
             // A raw socket sees every ICMP packet the host receives; let the
             // kernel drop all but echo replies before they wake us.
             icmp_filter filter{};
             filter.data = ~(1u << ICMP_ECHOREPLY);
-            ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
-            out.socket = Socket(fd);
-            out.raw = true;
-            return true;
+            ::setsockopt(fd.get(), SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
+            return OpenSocket{std::move(fd), true};
         }
         why += (why.empty() ? "" : "; ") + std::string("raw socket: ") + errno_text(errno);
     }
-    error = "Cannot open an ICMP socket (" + why + ")";
-    return false;
+    return Error{"Cannot open an ICMP socket (" + why + ")"};
 }
 
 // Only a numeric dotted IPv4 address is taken. A name would go to the
 // resolver, which can block the window for seconds, and would let the host
 // checked differ from the one the address fields show.
-bool parse_ipv4(const std::string& host, in_addr& out, std::string& error)
+Result<in_addr> parse_ipv4(const std::string& host)
 {
-    if (host.find('\0') != std::string::npos || ::inet_pton(AF_INET, host.c_str(), &out) != 1) {
-        error = "Not a numeric IPv4 address: \"" + host + "\"";
-        return false;
-    }
-    return true;
+    in_addr address{};
+    if (host.find('\0') != std::string::npos || ::inet_pton(AF_INET, host.c_str(), &address) != 1)
+        return Error{"Not a numeric IPv4 address: \"" + host + "\""};
+    return address;
 }
 
 std::uint16_t internet_checksum(const std::vector<std::uint8_t>& bytes) {
@@ -131,20 +101,16 @@ public:
         sequence_ = static_cast<std::uint16_t>(random());
     }
 
-    EchoReply echo(const std::string& host, std::string_view data,
-                   std::uint32_t timeout_ms) override {
-        EchoReply result;
-        result.kind = EchoReply::Kind::error;
-        if (data.size() > max_data_bytes) {
-            result.error = "Echo data too long";
-            return result;
-        }
-        in_addr target{};
-        if (!parse_ipv4(host, target, result.error))
-            return result;
-        OpenSocket sock;
-        if (!open_icmp_socket(kind_, sock, result.error))
-            return result;
+    Result<EchoReply> echo(const std::string& host, std::string_view data,
+                           std::uint32_t timeout_ms) override {
+        if (data.size() > max_data_bytes)
+            return Error{"Echo data too long"};
+        const Result<in_addr> target = parse_ipv4(host);
+        if (!target)
+            return Error{target.message()};
+        Result<OpenSocket> sock = open_icmp_socket(kind_);
+        if (!sock)
+            return Error{sock.message()};
 
         const std::uint16_t sequence = ++sequence_;
         std::vector<std::uint8_t> request(icmp_header_bytes + data.size());
@@ -157,18 +123,16 @@ public:
 
         sockaddr_in to{};
         to.sin_family = AF_INET;
-        to.sin_addr = target;
+        to.sin_addr = *target;
         ssize_t sent;
         do {
-            sent = ::sendto(sock.socket.fd(), request.data(), request.size(), 0,
+            sent = ::sendto(sock->fd.get(), request.data(), request.size(), 0,
                             reinterpret_cast<const sockaddr*>(&to), sizeof to);
         } while (sent < 0 && errno == EINTR);
-        if (sent < 0) {
-            result.error = "Cannot send the echo request to " + host + ": " + errno_text(errno);
-            return result;
-        }
+        if (sent < 0)
+            return Error{"Cannot send the echo request to " + host + ": " + errno_text(errno)};
 
-        return wait_for_reply(sock, target, sequence, timeout_ms);
+        return wait_for_reply(*sock, *target, sequence, timeout_ms);
     }
 
 private:
@@ -176,27 +140,23 @@ private:
     // else that reaches the socket (other pingers' replies on a raw socket, a
     // late reply to an earlier request, a reply from another address) is
     // passed over and the wait goes on.
-    EchoReply wait_for_reply(const OpenSocket& sock, in_addr target, std::uint16_t sequence,
-                             std::uint32_t timeout_ms) const {
+    Result<EchoReply> wait_for_reply(const OpenSocket& sock, in_addr target,
+                                     std::uint16_t sequence, std::uint32_t timeout_ms) const {
         using namespace std::chrono;
         const auto deadline = steady_clock::now() + milliseconds(timeout_ms);
         std::vector<std::uint8_t> buffer(65536);
-        EchoReply result;
         for (;;) {
             const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-            pollfd pfd{sock.socket.fd(), POLLIN, 0};
+            pollfd pfd{sock.fd.get(), POLLIN, 0};
             const int ready = ::poll(&pfd, 1, left > 0 ? static_cast<int>(left) + 1 : 0);
-            if (ready < 0 && errno != EINTR) {
-                result.kind = EchoReply::Kind::error;
-                result.error = "Waiting for the echo reply failed: " + errno_text(errno);
-                return result;
-            }
+            if (ready < 0 && errno != EINTR)
+                return Error{"Waiting for the echo reply failed: " + errno_text(errno)};
             if (ready > 0) {
                 for (;;) {
                     sockaddr_in from{};
                     socklen_t from_len = sizeof from;
                     const ssize_t got =
-                        ::recvfrom(sock.socket.fd(), buffer.data(), buffer.size(), MSG_DONTWAIT,
+                        ::recvfrom(sock.fd.get(), buffer.data(), buffer.size(), MSG_DONTWAIT,
                                    reinterpret_cast<sockaddr*>(&from), &from_len);
                     if (got < 0) {
                         // EAGAIN: drained. Others are ICMP errors the kernel
@@ -207,45 +167,40 @@ private:
                     }
                     if (from.sin_addr.s_addr != target.s_addr)
                         continue;
-                    std::size_t data_bytes = 0;
-                    if (is_our_reply(buffer.data(), static_cast<std::size_t>(got), sock.raw,
-                                     sequence, data_bytes)) {
-                        result.kind = EchoReply::Kind::reply;
-                        result.data_bytes = data_bytes;
-                        return result;
-                    }
+                    if (const std::optional<std::size_t> data_bytes = our_reply_data_bytes(
+                            buffer.data(), static_cast<std::size_t>(got), sock.raw, sequence))
+                        return EchoReply{EchoReply::Kind::reply, *data_bytes};
                 }
             }
-            if (steady_clock::now() >= deadline) {
-                result.kind = EchoReply::Kind::timeout;
-                return result;
-            }
+            if (steady_clock::now() >= deadline)
+                return EchoReply{EchoReply::Kind::timeout};
         }
     }
 
-    bool is_our_reply(const std::uint8_t* packet, std::size_t size, bool raw,
-                      std::uint16_t sequence, std::size_t& data_bytes) const {
+    // The payload size of `packet` if it is the reply to our request
+    // `sequence`, nothing if it is any other packet.
+    std::optional<std::size_t> our_reply_data_bytes(const std::uint8_t* packet, std::size_t size,
+                                                    bool raw, std::uint16_t sequence) const {
         if (raw) {
             // A raw socket hands over the IP header too.
             if (size < 20 || (packet[0] >> 4) != 4)
-                return false;
+                return std::nullopt;
             const std::size_t header = static_cast<std::size_t>(packet[0] & 0x0f) * 4;
             if (header < 20 || size < header)
-                return false;
+                return std::nullopt;
             packet += header;
             size -= header;
         }
         if (size < icmp_header_bytes || packet[0] != icmp_echo_reply || packet[1] != 0)
-            return false;
+            return std::nullopt;
         if (get_u16(packet + 6) != sequence)
-            return false;
+            return std::nullopt;
         // A datagram socket's kernel puts its own identifier into the request
         // and delivers only replies that carry it back, so only a raw socket
         // has to check it here.
         if (raw && get_u16(packet + 4) != identifier_)
-            return false;
-        data_bytes = size - icmp_header_bytes;
-        return true;
+            return std::nullopt;
+        return size - icmp_header_bytes;
     }
 
     IcmpSocketKind kind_;

@@ -43,27 +43,19 @@ private:
 
 class WinIcmpEchoClient final : public EchoClient {
 public:
-    EchoReply echo(const std::string& host, std::string_view data,
-                   std::uint32_t timeout_ms) override
+    Result<EchoReply> echo(const std::string& host, std::string_view data,
+                           std::uint32_t timeout_ms) override
     {
-        EchoReply result;
-        result.kind = EchoReply::Kind::error;
-        if (data.size() > max_data_bytes) {
-            result.error = "Echo data too long";
-            return result;
-        }
+        if (data.size() > max_data_bytes)
+            return Error{"Echo data too long"};
         // Only a dotted IPv4 address: a name would go to the resolver.
         IN_ADDR target{};
         if (host.find('\0') != std::string::npos ||
-            ::inet_pton(AF_INET, host.c_str(), &target) != 1) {
-            result.error = "Not an IPv4 address: \"" + host + "\"";
-            return result;
-        }
+            ::inet_pton(AF_INET, host.c_str(), &target) != 1)
+            return Error{"Not an IPv4 address: \"" + host + "\""};
         IcmpHandle icmp;
-        if (!icmp.valid()) {
-            result.error = "Cannot open the ICMP service: " + win_error_text(::GetLastError());
-            return result;
-        }
+        if (!icmp.valid())
+            return Error{"Cannot open the ICMP service: " + win_error_text(::GetLastError())};
 
         std::vector<char> request(data.begin(), data.end());
         // Room for one reply, its data and an ICMP error's quoted header.
@@ -74,12 +66,9 @@ public:
             reply_buffer.data(), static_cast<DWORD>(reply_buffer.size()), timeout_ms);
         if (count == 0) {
             const DWORD error = ::GetLastError();
-            if (error == IP_REQ_TIMED_OUT || error == WAIT_TIMEOUT) {
-                result.kind = EchoReply::Kind::timeout;
-                return result;
-            }
-            result.error = "Echo request to " + host + " failed: " + win_error_text(error);
-            return result;
+            if (error == IP_REQ_TIMED_OUT || error == WAIT_TIMEOUT)
+                return EchoReply{EchoReply::Kind::timeout};
+            return Error{"Echo request to " + host + " failed: " + win_error_text(error)};
         }
 
         const auto* reply = reinterpret_cast<const ICMP_ECHO_REPLY*>(reply_buffer.data());
@@ -87,15 +76,11 @@ public:
                           reply->DataSize == request.size() &&
                           (request.empty() ||
                            std::memcmp(reply->Data, request.data(), request.size()) == 0);
-        if (!ours) {
-            // An ICMP error (unreachable, TTL exceeded) or a stray answer:
-            // the device did not answer within the time.
-            result.kind = EchoReply::Kind::timeout;
-            return result;
-        }
-        result.kind = EchoReply::Kind::reply;
-        result.data_bytes = reply->DataSize;
-        return result;
+        // Anything else is an ICMP error (unreachable, TTL exceeded) or a
+        // stray answer: the device did not answer within the time.
+        if (!ours)
+            return EchoReply{EchoReply::Kind::timeout};
+        return EchoReply{EchoReply::Kind::reply, reply->DataSize};
     }
 };
 

@@ -10,6 +10,9 @@
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+
+#include "common/unique_fd.h"
 
 namespace trellan {
 namespace {
@@ -30,12 +33,12 @@ extern "C" void on_termination_signal(int)
 
 class PosixTerminationWatch final : public TerminationWatch {
 public:
-    PosixTerminationWatch(int request_read, int request_write, int stop_read, int stop_write,
-                          std::function<void()> on_request)
-        : request_read_(request_read), request_write_(request_write), stop_read_(stop_read),
-          stop_write_(stop_write)
+    PosixTerminationWatch(UniqueFd request_read, UniqueFd request_write, UniqueFd stop_read,
+                          UniqueFd stop_write, std::function<void()> on_request)
+        : request_read_(std::move(request_read)), request_write_(std::move(request_write)),
+          stop_read_(std::move(stop_read)), stop_write_(std::move(stop_write))
     {
-        request_pipe_fd = request_write_;
+        request_pipe_fd = request_write_.get();
         thread_ = std::thread([this, on_request = std::move(on_request)] { run(on_request); });
         struct sigaction action {};
         action.sa_handler = on_termination_signal;
@@ -50,11 +53,11 @@ public:
         for (std::size_t i = 0; i < watched_signals.size(); ++i)
             ::sigaction(watched_signals[i], &previous_[i], nullptr);
         const char byte = 1;
-        (void)!::write(stop_write_, &byte, 1);
+        (void)!::write(stop_write_.get(), &byte, 1);
         thread_.join();
+        // The handlers are gone, so nothing writes to the pipe any more
+        // when the members close it.
         request_pipe_fd = -1;
-        for (const int fd : {request_read_, request_write_, stop_read_, stop_write_})
-            ::close(fd);
     }
 
     PosixTerminationWatch(const PosixTerminationWatch&) = delete;
@@ -64,7 +67,8 @@ private:
     void run(const std::function<void()>& on_request)
     {
         for (;;) {
-            std::array<pollfd, 2> fds{{{request_read_, POLLIN, 0}, {stop_read_, POLLIN, 0}}};
+            std::array<pollfd, 2> fds{
+                {{request_read_.get(), POLLIN, 0}, {stop_read_.get(), POLLIN, 0}}};
             if (::poll(fds.data(), fds.size(), -1) < 0) {
                 if (errno == EINTR)
                     continue;
@@ -76,16 +80,16 @@ private:
                 continue;
             // Empty the pipe first: whatever arrived so far is one request.
             char buffer[64];
-            while (::read(request_read_, buffer, sizeof buffer) > 0) {
+            while (::read(request_read_.get(), buffer, sizeof buffer) > 0) {
             }
             on_request();
         }
     }
 
-    int request_read_;
-    int request_write_;
-    int stop_read_;
-    int stop_write_;
+    UniqueFd request_read_;
+    UniqueFd request_write_;
+    UniqueFd stop_read_;
+    UniqueFd stop_write_;
     std::array<struct sigaction, watched_signals.size()> previous_{};
     std::thread thread_;
 };
@@ -95,21 +99,23 @@ private:
 std::unique_ptr<TerminationWatch> watch_termination_requests(std::function<void()> on_request)
 {
     int request[2];
-    int stop[2];
     if (::pipe2(request, O_CLOEXEC | O_NONBLOCK) != 0)
         return nullptr;
-    if (::pipe2(stop, O_CLOEXEC) != 0) {
-        ::close(request[0]);
-        ::close(request[1]);
+    UniqueFd request_read(request[0]);
+    UniqueFd request_write(request[1]);
+    int stop[2];
+    if (::pipe2(stop, O_CLOEXEC) != 0)
         return nullptr;
-    }
+    UniqueFd stop_read(stop[0]);
+    UniqueFd stop_write(stop[1]);
     try {
-        return std::make_unique<PosixTerminationWatch>(request[0], request[1], stop[0], stop[1],
-                                                       std::move(on_request));
+        return std::make_unique<PosixTerminationWatch>(
+            std::move(request_read), std::move(request_write), std::move(stop_read),
+            std::move(stop_write), std::move(on_request));
     } catch (const std::exception&) {
+        // The watch was never made, so no handler was set; its pipes are
+        // closed with the half-built watch or with the locals above.
         request_pipe_fd = -1;
-        for (const int fd : {request[0], request[1], stop[0], stop[1]})
-            ::close(fd);
         return nullptr;
     }
 }

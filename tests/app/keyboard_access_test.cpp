@@ -148,8 +148,8 @@ TEST_F(KeyboardAccessTest, EnterPressesTheFocusedButton)
 TEST_F(KeyboardAccessTest, AfterASuccessfulPingTheFocusIsOnNext)
 {
     std::unique_ptr<EchoClient> echo = make_icmp_echo_client();
-    const EchoReply probe = echo->echo("127.0.0.1", "127.0.0.1", 2000);
-    if (probe.kind != EchoReply::Kind::reply)
+    const Result<EchoReply> probe = echo->echo("127.0.0.1", "127.0.0.1", 2000);
+    if (!probe || probe->kind != EchoReply::Kind::reply)
         GTEST_SKIP() << "ICMP echo to 127.0.0.1 is not possible here";
     Services loopback{fake.boxes, fake.urls, system_clock(), *echo, fake.http, *fake.launcher};
     start(loopback);

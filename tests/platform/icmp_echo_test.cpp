@@ -106,14 +106,14 @@ void run_in_network_namespace(const std::function<std::string()>& check) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << message;
 }
 
-std::string describe(const EchoReply& r) {
-    switch (r.kind) {
+std::string describe(const Result<EchoReply>& r) {
+    if (!r)
+        return "error: " + r.message();
+    switch (r->kind) {
     case EchoReply::Kind::reply:
-        return "reply with " + std::to_string(r.data_bytes) + " bytes";
+        return "reply with " + std::to_string(r->data_bytes) + " bytes";
     case EchoReply::Kind::timeout:
         return "timeout";
-    case EchoReply::Kind::error:
-        return "error: " + r.error;
     }
     return "?";
 }
@@ -133,9 +133,9 @@ void allow_datagram_sockets() {
 
 TEST(IcmpEcho, loopbackAnswersWithOurData) {
     auto client = make_icmp_echo_client();
-    const EchoReply r = client->echo("127.0.0.1", "127.0.0.1", 2000);
-    if (r.kind == EchoReply::Kind::error && r.error.find("ICMP socket") != std::string::npos)
-        GTEST_SKIP() << "no ICMP socket allowed here: " << r.error;
+    const Result<EchoReply> r = client->echo("127.0.0.1", "127.0.0.1", 2000);
+    if (!r && r.message().find("ICMP socket") != std::string::npos)
+        GTEST_SKIP() << "no ICMP socket allowed here: " << r.message();
     EXPECT_EQ(describe(r), "reply with 9 bytes");
 }
 
@@ -150,9 +150,9 @@ TEST(IcmpEcho, anythingButANumericAddress_isAnErrorAtOnceWithoutALookup)
         for (const char* host : {"localhost", "127.0.0.O", "nonexistent.invalid", "a.b.c.d", "",
                                  "1.2.3.$FF", "0x7f.0.0.1", "127.1"}) {
             const auto t0 = std::chrono::steady_clock::now();
-            const EchoReply r = client->echo(host, host, 300);
+            const Result<EchoReply> r = client->echo(host, host, 300);
             const auto took = std::chrono::steady_clock::now() - t0;
-            if (r.kind != EchoReply::Kind::error || r.error.empty())
+            if (r || r.message().empty())
                 failures += std::string(host) + ": " + describe(r) + "\n";
             if (took > std::chrono::milliseconds(50))
                 failures += std::string(host) + ": took too long for a refusal\n";
@@ -171,7 +171,7 @@ TEST_P(IcmpEchoKind, loopbackReplyCarriesOurData) {
         const std::string data = "10.200.30.4";
         // Two in a row: the second request must not take the first's reply.
         for (int i = 0; i < 2; ++i) {
-            const EchoReply r = client->echo("127.0.0.1", data, 2000);
+            const Result<EchoReply> r = client->echo("127.0.0.1", data, 2000);
             if (describe(r) != "reply with 11 bytes")
                 return "attempt " + std::to_string(i + 1) + ": " + describe(r);
         }
@@ -186,9 +186,9 @@ TEST_P(IcmpEchoKind, silentHost_timesOutAfterTheLimit) {
         write_sysctl("icmp_echo_ignore_all", "1");
         auto client = make_icmp_echo_client(kind);
         const auto start = steady_clock::now();
-        const EchoReply r = client->echo("127.0.0.1", "127.0.0.1", 300);
+        const Result<EchoReply> r = client->echo("127.0.0.1", "127.0.0.1", 300);
         const auto took = steady_clock::now() - start;
-        if (r.kind != EchoReply::Kind::timeout)
+        if (!r || r->kind != EchoReply::Kind::timeout)
             return describe(r);
         if (took < milliseconds(300) || took > milliseconds(1500))
             return "took " +
@@ -250,7 +250,7 @@ TEST_P(IcmpEchoKind, onlyTheReplyToOurOwnRequestCounts) {
         const int other_source = raw_socket("127.0.0.2");
 
         auto client = make_icmp_echo_client(kind);
-        EchoReply result;
+        Result<EchoReply> result = Error{"no answer yet"};
         std::thread pinger([&] { result = client->echo("127.0.0.1", "127.0.0.1", 3000); });
 
         std::uint8_t id_seq[4] = {};
@@ -311,11 +311,11 @@ TEST(IcmpEcho, unprivilegedUser_usesDatagramSocketOrReportsWhyNot) {
             write_sysctl("ping_group_range", admitted ? "65534 65534" : "1 0");
             if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
                 throw Skip{"cannot become an ordinary user here"};
-            const EchoReply r = make_icmp_echo_client()->echo("127.0.0.1", "127.0.0.1", 2000);
+            const Result<EchoReply> r =
+                make_icmp_echo_client()->echo("127.0.0.1", "127.0.0.1", 2000);
             if (admitted)
                 return describe(r) == "reply with 9 bytes" ? "" : describe(r);
-            if (r.kind != EchoReply::Kind::error ||
-                r.error.find("ICMP socket") == std::string::npos)
+            if (r || r.message().find("ICMP socket") == std::string::npos)
                 return describe(r);
             return std::string();
         });

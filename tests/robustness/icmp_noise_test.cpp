@@ -139,7 +139,7 @@ TEST_P(IcmpNoise, errorsQuotingOurRequest_areNoAnswer_theRealReplyStillCounts)
         const std::string payload = "robustness-probe";
 
         auto client = make_icmp_echo_client(kind);
-        EchoReply result;
+        Result<EchoReply> result = Error{"no answer yet"};
         std::thread pinger([&] { result = client->echo("127.0.0.1", payload, 3000); });
         const Bytes request = sniff_request(sniffer, payload);
         if (request.empty()) {
@@ -157,10 +157,12 @@ TEST_P(IcmpNoise, errorsQuotingOurRequest_areNoAnswer_theRealReplyStillCounts)
         pinger.join();
         ::close(sniffer);
         ::close(forger);
-        if (result.kind != EchoReply::Kind::reply)
-            return result.kind == EchoReply::Kind::timeout ? "timed out" : "error: " + result.error;
-        if (result.data_bytes != 13)
-            return "counted a packet of " + std::to_string(result.data_bytes) + " bytes";
+        if (!result)
+            return "error: " + result.message();
+        if (result->kind != EchoReply::Kind::reply)
+            return "timed out";
+        if (result->data_bytes != 13)
+            return "counted a packet of " + std::to_string(result->data_bytes) + " bytes";
         return "";
     });
 }

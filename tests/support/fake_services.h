@@ -64,12 +64,9 @@ public:
 // An echo client that must not be used by a test that does not set one up.
 class NoEcho final : public EchoClient {
 public:
-    EchoReply echo(const std::string&, std::string_view, std::uint32_t) override
+    Result<EchoReply> echo(const std::string&, std::string_view, std::uint32_t) override
     {
-        EchoReply r;
-        r.kind = EchoReply::Kind::error;
-        r.error = "no network in this test";
-        return r;
+        return Error{"no network in this test"};
     }
 };
 

@@ -56,7 +56,7 @@ public:
 // could be pressed while the check was running.
 class ScriptedEcho final : public EchoClient {
 public:
-    EchoReply echo(const std::string& host, std::string_view data, std::uint32_t) override
+    Result<EchoReply> echo(const std::string& host, std::string_view data, std::uint32_t) override
     {
         ++requests;
         hosts.push_back(host);
@@ -65,7 +65,7 @@ public:
             during_check();
         return reply;
     }
-    EchoReply reply;
+    Result<EchoReply> reply = Error{"no answer scripted"};
     int requests = 0;
     std::vector<std::string> hosts;
     std::function<void()> during_check;
@@ -132,10 +132,10 @@ protected:
     // The loopback echo must be possible here, or the test says why not.
     bool loopback_ping_available(std::string& why)
     {
-        const EchoReply r = loopback_echo->echo("127.0.0.1", "127.0.0.1", 2000);
-        if (r.kind == EchoReply::Kind::reply)
+        const Result<EchoReply> r = loopback_echo->echo("127.0.0.1", "127.0.0.1", 2000);
+        if (r && r->kind == EchoReply::Kind::reply)
             return true;
-        why = r.kind == EchoReply::Kind::error ? r.error : "no answer from 127.0.0.1";
+        why = !r ? r.message() : "no answer from 127.0.0.1";
         return false;
     }
 
@@ -246,28 +246,25 @@ TEST_F(BootTcpTest, PingOutcomeShowsItsTextAndColour)
 {
     struct Case {
         const char* fault;
-        EchoReply::Kind kind;
-        std::size_t data_bytes;
+        Result<EchoReply> answer;
         const char* text;
         QColor colour;
         bool next_allowed;
     };
     const Case cases[] = {
-        {"answering device not found", EchoReply::Kind::reply, 9, "Device Found!",
+        {"answering device not found", EchoReply{EchoReply::Kind::reply, 9}, "Device Found!",
          QColor(0, 128, 0), true},
-        {"empty answers taken as found", EchoReply::Kind::reply, 0, "Device Not Found!",
+        {"empty answers taken as found", EchoReply{EchoReply::Kind::reply, 0}, "Device Not Found!",
          QColor(255, 0, 0), false},
-        {"silent device taken as found", EchoReply::Kind::timeout, 0, "Device Not Found!",
+        {"silent device taken as found", EchoReply{EchoReply::Kind::timeout}, "Device Not Found!",
          QColor(255, 0, 0), false},
-        {"echo error not reported", EchoReply::Kind::error, 0, "Error!!! Check the Ip Address",
+        {"echo error not reported", Error{"socket refused"}, "Error!!! Check the Ip Address",
          QColor(255, 0, 0), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         ScriptedEcho echo;
-        echo.reply.kind = c.kind;
-        echo.reply.data_bytes = c.data_bytes;
-        echo.reply.error = "socket refused";
+        echo.reply = c.answer;
         SteppedClock clock;
         Services services{fake.boxes, fake.urls, clock, echo, fake.http, *fake.launcher};
         fake.boxes.shown.clear();
@@ -290,7 +287,7 @@ TEST_F(BootTcpTest, PingOutcomeShowsItsTextAndColour)
         EXPECT_EQ(text("LPing"), c.text);
         EXPECT_EQ(find<QLabel>("LPing")->palette().color(QPalette::WindowText), c.colour);
         EXPECT_TRUE(fake.boxes.shown.empty()) << "the check itself shows no box";
-        if (c.kind == EchoReply::Kind::reply && c.data_bytes > 0) {
+        if (c.answer && c.answer->kind == EchoReply::Kind::reply && c.answer->data_bytes > 0) {
             EXPECT_EQ(echo.requests, 2) << "two answers suffice";
         }
 
@@ -410,8 +407,7 @@ struct FindingServices {
         : launcher(make_process_launcher(launch_timeout_ms)),
           services{fake.boxes, fake.urls, system_clock(), echo, fake.http, *launcher}
     {
-        echo.reply.kind = EchoReply::Kind::reply;
-        echo.reply.data_bytes = 9;
+        echo.reply = EchoReply{EchoReply::Kind::reply, 9};
     }
     ScriptedEcho echo;
     std::unique_ptr<ProgramLauncher> launcher;

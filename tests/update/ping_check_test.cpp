@@ -19,36 +19,31 @@ private:
     std::uint32_t now_;
 };
 
-// What the device does on one attempt.
+// What the device (or the client) does on one attempt.
 struct Answer {
-    EchoReply::Kind kind;
-    std::size_t data_bytes = 0;
+    Result<EchoReply> result;
     std::uint32_t delay_ms = 0; // reply time; a time-out always takes the full wait
 };
 
-const Answer answers{EchoReply::Kind::reply, 13, 3};
-const Answer silent{EchoReply::Kind::timeout};
-const Answer empty_reply{EchoReply::Kind::reply, 0, 3};
-const Answer fails{EchoReply::Kind::error};
+const Answer answers{EchoReply{EchoReply::Kind::reply, 13}, 3};
+const Answer silent{EchoReply{EchoReply::Kind::timeout}};
+const Answer empty_reply{EchoReply{EchoReply::Kind::reply, 0}, 3};
+const Answer fails{Error{"scripted failure"}};
 
 class ScriptedEcho final : public EchoClient {
 public:
     ScriptedEcho(FakeClock& clock, std::function<Answer(int attempt)> script)
         : clock_(clock), script_(std::move(script)) {}
 
-    EchoReply echo(const std::string& host, std::string_view data,
-                   std::uint32_t timeout_ms) override {
+    Result<EchoReply> echo(const std::string& host, std::string_view data,
+                           std::uint32_t timeout_ms) override {
         hosts.push_back(host);
         datas.emplace_back(data);
         timeouts.push_back(timeout_ms);
         const Answer a = script_(static_cast<int>(hosts.size()));
-        clock_.advance(a.kind == EchoReply::Kind::timeout ? timeout_ms : a.delay_ms);
-        EchoReply r;
-        r.kind = a.kind;
-        r.data_bytes = a.data_bytes;
-        if (a.kind == EchoReply::Kind::error)
-            r.error = "scripted failure";
-        return r;
+        const bool timed_out = a.result && a.result->kind == EchoReply::Kind::timeout;
+        clock_.advance(timed_out ? timeout_ms : a.delay_ms);
+        return a.result;
     }
 
     int attempts() const { return static_cast<int>(hosts.size()); }
