@@ -28,7 +28,7 @@ TFAbout::TFAbout(Services& services, QWidget* parent)
     Image2->setScaledContents(true);
     Image2->setAccessibleName(qs(std::string(SW_Desc)));
 
-    Label1 = make_label(this, "Label1", 128, 24, false, true, 13);
+    Label1 = make_label(this, "Label1", 128, 24, LabelStyle::title);
     set_caption(Label1, "Software Trellan ");
     Label2 = make_label(this, "Label2", 128, 39);
     Label6 = make_label(this, "Label6", 128, 62);
@@ -62,8 +62,8 @@ TFAbout::TFAbout(Services& services, QWidget* parent)
     LbButton1->setDefault(true);
 
     connect(LbButton1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Image2, &ClickLabel::clicked, this, [this] { Label4Click(); });
-    connect(Label4, &ClickLabel::clicked, this, [this] { Label4Click(); });
+    connect_guarded(Image2, &ClickLabel::clicked, this, services_.boxes, [this] { Label4Click(); });
+    connect_guarded(Label4, &ClickLabel::clicked, this, services_.boxes, [this] { Label4Click(); });
     // As the window reads: the picture, OK under it, the address at the
     // bottom right.
     setTabOrder(Image2, LbButton1);

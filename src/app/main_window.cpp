@@ -78,8 +78,8 @@ void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
 
     // 2. Layout.
     apply_form_style(this);
-    L_SW_Code = make_label(this, "L_SW_Code", 16, 8, true, false, 32);
-    L_SW_Desc = make_label(this, "L_SW_Desc", 16, 42, true, true);
+    L_SW_Code = make_label(this, "L_SW_Code", 16, 8, LabelStyle::code);
+    L_SW_Desc = make_label(this, "L_SW_Desc", 16, 42, LabelStyle::heading);
     LL_Update = new LinkLabel(this);
     LL_Update->setObjectName("LL_Update");
     LL_Update->move(update_link_left, update_link_top);
@@ -91,14 +91,14 @@ void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
     timer_ = new QTimer(this);
     timer_->setObjectName("Timer_Update");
     timer_->setInterval(first_check_interval_ms);
-    L_Begin = make_label(this, "L_Begin", 16, 84, true, true);
+    L_Begin = make_label(this, "L_Begin", 16, 84, LabelStyle::heading);
     Shape2 = make_shape(this, "Shape2", QFrame::Box);
     Shape2->setGeometry(box_frame);
     L_Name_Conf = make_label(this, "L_Name_Conf", box_text_left, 75);
     L_Name_Conf_L2 = make_label(this, "L_Name_Conf_L2", box_text_left, 88);
-    L_Step_1 = make_label(this, "L_Step_1", 16, 128, true, true);
-    L_Step_2 = make_label(this, "L_Step_2", 16, 172, true, true);
-    L_Step_3 = make_label(this, "L_Step_3", 16, 216, true, true);
+    L_Step_1 = make_label(this, "L_Step_1", 16, 128, LabelStyle::heading);
+    L_Step_2 = make_label(this, "L_Step_2", 16, 172, LabelStyle::heading);
+    L_Step_3 = make_label(this, "L_Step_3", 16, 216, LabelStyle::heading);
     Btn_New = make_step_button(this, "Btn_New", 80, 112, picture(Picture::new_config));
     Btn_Open = make_step_button(this, "Btn_Open", 258, 112, picture(Picture::open_config));
     Btn_Prm_Gen = make_step_button(this, "Btn_Prm_Gen", 80, 156, picture(Picture::communication));
@@ -121,11 +121,11 @@ void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
 
     for (QPushButton* b :
          {Btn_New, Btn_Open, Btn_Close, Btn_Info, Btn_Opz, Btn_Prm_Gen, Btn_CreateBin})
-        connect(b, &QPushButton::clicked, this, [this, b] { Btn_Click(b); });
-    connect(L_Tavrin, &ClickLabel::clicked, this, [this] { L_TavrinClick(); });
-    connect(LL_Update, &QLabel::linkActivated, this,
+        connect_guarded(b, &QPushButton::clicked, this, services_.boxes, [this, b] { Btn_Click(b); });
+    connect_guarded(L_Tavrin, &ClickLabel::clicked, this, services_.boxes, [this] { L_TavrinClick(); });
+    connect_guarded(LL_Update, &QLabel::linkActivated, this, services_.boxes,
             [this](const QString& link) { LL_UpdateLinkClick(link); });
-    connect(timer_, &QTimer::timeout, this, [this] { Timer_UpdateTimer(); });
+    connect_guarded(timer_, &QTimer::timeout, this, services_.boxes, [this] { Timer_UpdateTimer(); });
 
     // 3-5. Folders beside the program.
     set_program_folders(ctx_, dir_app);
@@ -231,8 +231,7 @@ void TFTrellaneFirmWare::Timer_UpdateTimer()
 void TFTrellaneFirmWare::show_update_link(bool newer)
 {
     if (newer) {
-        // A translation may hold "<" or "&"; it is text, not markup.
-        LL_Update->set_html(link_text(ss(qs(str(ctx_, Str::NewVersionLink)).toHtmlEscaped())));
+        LL_Update->set_link(str(ctx_, Str::NewVersionLink), download_page_url());
         constexpr int width = update_link_right - update_link_left;
         LL_Update->setGeometry(update_link_left, update_link_top, width,
                                LL_Update->heightForWidth(width));
@@ -270,18 +269,16 @@ void TFTrellaneFirmWare::Btn_Click(QPushButton* sender)
         {&Window::Btn_Prm_Gen, &Window::show_communication_settings, true},
         {&Window::Btn_CreateBin, &Window::Update_Device, true},
     };
-    guarded(services_.boxes, this, [&] {
-        windows_.create_dialogs();
-        for (const Action& action : actions) {
-            if (this->*action.button != sender)
-                continue;
-            if (action.needs_configuration && !ctx_.project_open())
-                services_.boxes.error(this, str(ctx_, Str::ProjectNotValid));
-            else
-                (this->*action.handler)();
-            return;
-        }
-    });
+    windows_.create_dialogs();
+    for (const Action& action : actions) {
+        if (this->*action.button != sender)
+            continue;
+        if (action.needs_configuration && !ctx_.project_open())
+            services_.boxes.error(this, str(ctx_, Str::ProjectNotValid));
+        else
+            (this->*action.handler)();
+        return;
+    }
 }
 
 void TFTrellaneFirmWare::Btn_CloseClick()

@@ -149,7 +149,7 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
             if (col + 1 < octet_lefts.size()) {
                 QLabel* dot =
                     make_label(GB_Ethernet, dot_names[row * 3 + col],
-                               octet_lefts[col] + octet_width + 1, row_tops[row] + 4, false, true);
+                               octet_lefts[col] + octet_width + 1, row_tops[row] + 4, LabelStyle::bold);
                 set_caption(dot, ".");
             }
         }

@@ -89,8 +89,8 @@ void TFSoftOptions::FormCreate()
         L_L[k] = new ClickLabel(TS_Language);
         L_L[k]->setObjectName(qs("L_L" + digit));
         L_L[k]->move(at.x() + flag_size + 10, at.y() + 17);
-        connect(I_L[k], &ClickLabel::clicked, this, [this, k] { LangClick(k + 1); });
-        connect(L_L[k], &ClickLabel::clicked, this, [this, k] { LangClick(k + 1); });
+        connect_guarded(I_L[k], &ClickLabel::clicked, this, services_.boxes, [this, k] { LangClick(k + 1); });
+        connect_guarded(L_L[k], &ClickLabel::clicked, this, services_.boxes, [this, k] { LangClick(k + 1); });
         for (ClickLabel* choice : {I_L[k], L_L[k]}) {
             choice->set_accessible_role(QAccessible::Button);
             choice->installEventFilter(this);
@@ -105,7 +105,7 @@ void TFSoftOptions::FormCreate()
     Btn_Next->setIcon(picture(Picture::next));
     Btn_Next->setLayoutDirection(Qt::RightToLeft); // the arrow after the text
     for (QPushButton* b : {Btn_Prev, Btn_Next})
-        connect(b, &QPushButton::clicked, this, [this, b] { Btn_NextClick(b); });
+        connect_guarded(b, &QPushButton::clicked, this, services_.boxes, [this, b] { Btn_NextClick(b); });
 
     TS_Con_Options = new QWidget;
     TS_Con_Options->setObjectName("TS_Con_Options");
@@ -123,20 +123,18 @@ void TFSoftOptions::FormCreate()
     LL_Check_Update->hide();
     // Only clicks, not the states FormShow sets, run the handler.
     for (QCheckBox* box : {CB_En_Con, CB_Update})
-        connect(box, &QCheckBox::clicked, this, [this] { CB_En_ConClick(); });
-    connect(Btn_Check_Update, &QPushButton::clicked, this, [this] { Btn_Check_UpdateClick(); });
-    connect(LL_Check_Update, &QLabel::linkActivated, this,
+        connect_guarded(box, &QCheckBox::clicked, this, services_.boxes, [this] { CB_En_ConClick(); });
+    connect_guarded(Btn_Check_Update, &QPushButton::clicked, this, services_.boxes, [this] { Btn_Check_UpdateClick(); });
+    connect_guarded(LL_Check_Update, &QLabel::linkActivated, this, services_.boxes,
             [this](const QString& link) { LL_Check_UpdateLinkClick(link); });
 
     P_Button = make_button_panel(this, client_width, client_height, button_panel_height);
-    Btn_OK = make_push_button(P_Button, "Btn_OK", 140, 6, 110, 28);
-    Btn_OK->setIcon(picture(Picture::ok));
+    const OkCancel buttons = make_ok_cancel(this, P_Button, {140, 6}, {259, 6}, {110, 28});
+    Btn_OK = buttons.Btn_OK;
+    Btn_Cancel = buttons.Btn_Cancel;
     Btn_OK->setDefault(true);
-    Btn_Cancel = make_push_button(P_Button, "Btn_Cancel", 259, 6, 110, 28);
-    Btn_Cancel->setIcon(picture(Picture::cancel));
-    connect(Btn_OK, &QPushButton::clicked, this, [this] { Btn_OKClick(); });
+    connect_guarded(Btn_OK, &QPushButton::clicked, this, services_.boxes, [this] { Btn_OKClick(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    use_desktop_keys(this, Btn_Cancel);
 
     set_fixed_client_size(this, client_width, client_height);
 
@@ -258,36 +256,32 @@ void TFSoftOptions::show_page_label(int page, int pages)
 
 void TFSoftOptions::Btn_NextClick(QPushButton* sender)
 {
-    guarded(services_.boxes, this, [&] {
-        const int pages = page_count(static_cast<int>(SL_Languages_.size()));
-        Show_Page_ = next_page(Show_Page_, pages, sender == Btn_Next);
-        Update_Lang_Page(Show_Page_);
-    });
+    const int pages = page_count(static_cast<int>(SL_Languages_.size()));
+    Show_Page_ = next_page(Show_Page_, pages, sender == Btn_Next);
+    Update_Lang_Page(Show_Page_);
 }
 
 void TFSoftOptions::LangClick(int slot)
 {
-    guarded(services_.boxes, this, [&] {
-        const int index = slot_entry(Show_Page_, slot);
-        // Only the shown slots can be clicked; the check guards a list
-        // rebuilt under a slot that is still on screen.
-        if (index < 0 || index >= static_cast<int>(SL_Languages_.size()))
-            return;
-        const std::string name = language_name(SL_Languages_[static_cast<std::size_t>(index)]);
-        if (!services_.boxes.confirm(this, change_language_question(ctx_, Language_In_Use_, name),
-                                     DefaultAnswer::yes))
-            return;
-        Language_In_Use_ = name;
-        // Every window speaks the new language at once; the stored language
-        // (Lang_Name) changes only with OK.
-        LoadedLanguage preview = load_language(ctx_.Dir_Language, name);
-        ctx_.Lang_Strings = std::move(preview.strings);
-        // Qt's own texts as well, the Yes and No of the next question.
-        use_toolkit_language(preview.name);
-        emit language_changed();
-        show_selected_language();
-        show_page_label(Show_Page_, page_count(static_cast<int>(SL_Languages_.size())));
-    });
+    const int index = slot_entry(Show_Page_, slot);
+    // Only the shown slots can be clicked; the check guards a list
+    // rebuilt under a slot that is still on screen.
+    if (index < 0 || index >= static_cast<int>(SL_Languages_.size()))
+        return;
+    const std::string name = language_name(SL_Languages_[static_cast<std::size_t>(index)]);
+    if (!services_.boxes.confirm(this, change_language_question(ctx_, Language_In_Use_, name),
+                                 DefaultAnswer::yes))
+        return;
+    Language_In_Use_ = name;
+    // Every window speaks the new language at once; the stored language
+    // (Lang_Name) changes only with OK.
+    LoadedLanguage preview = load_language(ctx_.Dir_Language, name);
+    ctx_.Lang_Strings = std::move(preview.strings);
+    // Qt's own texts as well, the Yes and No of the next question.
+    use_toolkit_language(preview.name);
+    emit language_changed();
+    show_selected_language();
+    show_page_label(Show_Page_, page_count(static_cast<int>(SL_Languages_.size())));
 }
 
 bool TFSoftOptions::eventFilter(QObject* watched, QEvent* event)
@@ -330,31 +324,27 @@ void TFSoftOptions::CB_En_ConClick()
 
 void TFSoftOptions::Btn_OKClick()
 {
-    guarded(services_.boxes, this, [&] {
-        ctx_.Lang_Name = Language_In_Use_;
-        ctx_.En_Internet = CB_En_Con->isChecked();
-        // Also while the box is disabled: it keeps the user's choice for
-        // when the internet is allowed again.
-        ctx_.En_Update = CB_Update->isChecked();
-        emit options_accepted();
-        accept();
-    });
+    ctx_.Lang_Name = Language_In_Use_;
+    ctx_.En_Internet = CB_En_Con->isChecked();
+    // Also while the box is disabled: it keeps the user's choice for
+    // when the internet is allowed again.
+    ctx_.En_Update = CB_Update->isChecked();
+    emit options_accepted();
+    accept();
 }
 
 void TFSoftOptions::Btn_Check_UpdateClick()
 {
-    guarded(services_.boxes, this, [&] {
-        // The answer comes later on this thread; by then the dialog may have
-        // been closed, or closed and opened again.
-        QPointer<TFSoftOptions> self(this);
-        const unsigned opening = opening_;
-        version_check_.start([self, opening](bool newer) {
-            // The worker answers on its own thread; the controls are touched
-            // only on the window thread.
-            on_window_thread([self, opening, newer] {
-                if (self && self->opening_ == opening)
-                    self->show_check_result(newer);
-            });
+    // The answer comes later on this thread; by then the dialog may have
+    // been closed, or closed and opened again.
+    QPointer<TFSoftOptions> self(this);
+    const unsigned opening = opening_;
+    version_check_.start([self, opening](bool newer) {
+        // The worker answers on its own thread; the controls are touched
+        // only on the window thread.
+        on_window_thread([self, opening, newer] {
+            if (self && self->opening_ == opening)
+                self->show_check_result(newer);
         });
     });
 }
@@ -362,8 +352,7 @@ void TFSoftOptions::Btn_Check_UpdateClick()
 void TFSoftOptions::show_check_result(bool newer)
 {
     if (newer) {
-        // The caption is a translator's text, not markup.
-        LL_Check_Update->set_html(link_text(ss(qs(str(ctx_, Str::OptionsNewVersionLink)).toHtmlEscaped())));
+        LL_Check_Update->set_link(str(ctx_, Str::OptionsNewVersionLink), download_page_url());
     } else {
         set_caption(LL_Check_Update, str(ctx_, Str::NoUpdate));
     }
@@ -372,7 +361,7 @@ void TFSoftOptions::show_check_result(bool newer)
 
 void TFSoftOptions::LL_Check_UpdateLinkClick(const QString& link)
 {
-    guarded(services_.boxes, this, [&] { services_.urls.open(ss(link)); });
+    services_.urls.open(ss(link));
 }
 
 } // namespace trellan

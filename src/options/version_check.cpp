@@ -33,11 +33,6 @@ bool Check_Version(HttpClient& http, const std::string& url, const std::atomic<b
     return own != -1 && server != -1 && server > own;
 }
 
-std::string link_text(const std::string& caption)
-{
-    return "<a href=\"" + download_page_url() + "\">" + caption + "</a>";
-}
-
 VersionCheckWorker::VersionCheckWorker(HttpClient& http, std::string url)
     : http_(http), url_(std::move(url)), thread_([this] { run(); })
 {

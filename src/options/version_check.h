@@ -29,10 +29,6 @@ int Conv_Version(std::string_view ver_str);
 bool Check_Version(HttpClient& http, const std::string& url,
                    const std::atomic<bool>* cancel = nullptr);
 
-// The link shown when a newer version exists: an anchor to the download page
-// around `caption`.
-std::string link_text(const std::string& caption);
-
 // Runs Check_Version on its own thread so the window stays responsive while
 // the server is slow. One request at a time: a start while one is running
 // sends nothing new but joins that request, so a tick and a click never stack

@@ -55,15 +55,13 @@ void TFNew_Project::FormCreate()
     E_New_Proj->installEventFilter(this);
 
     P_Button = make_button_panel(this, client_width, client_height, button_panel_height);
-    Btn_OK = make_push_button(P_Button, "Btn_OK", 85, 6, 110, 28);
-    Btn_OK->setIcon(picture(Picture::ok));
-    Btn_Cancel = make_push_button(P_Button, "Btn_Cancel", 203, 6, 110, 28);
-    Btn_Cancel->setIcon(picture(Picture::cancel));
+    const OkCancel buttons = make_ok_cancel(this, P_Button, {85, 6}, {203, 6}, {110, 28});
+    Btn_OK = buttons.Btn_OK;
+    Btn_Cancel = buttons.Btn_Cancel;
 
-    connect(Btn_OK, &QPushButton::clicked, this, [this] { Btn_OKClick(); });
+    connect_guarded(Btn_OK, &QPushButton::clicked, this, services_.boxes, [this] { Btn_OKClick(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     Label1->setBuddy(E_New_Proj);
-    use_desktop_keys(this, Btn_Cancel);
 
     set_fixed_client_size(this, client_width, client_height);
     Set_Lang();
@@ -106,21 +104,21 @@ bool TFNew_Project::E_New_ProjKeyPress(const QKeyEvent& key)
 {
     if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
         return false;
-    Btn_OKClick();
+    // Enter acts as OK once; the key goes no further, so the default button
+    // does not press OK a second time.
+    guarded(services_.boxes, this, [this] { Btn_OKClick(); });
     return true;
 }
 
 void TFNew_Project::Btn_OKClick()
 {
-    guarded(services_.boxes, this, [this] {
-        // Taken exactly as typed: a name with blanks at either end is the
-        // user's choice.
-        const std::string name = ss(E_New_Proj->text());
-        if (const std::optional<Str> refused = create_new_project(ctx_, name))
-            services_.boxes.error(this, str(ctx_, *refused));
-        else
-            accept();
-    });
+    // Taken exactly as typed: a name with blanks at either end is the
+    // user's choice.
+    const std::string name = ss(E_New_Proj->text());
+    if (const std::optional<Str> refused = create_new_project(ctx_, name))
+        services_.boxes.error(this, str(ctx_, *refused));
+    else
+        accept();
 }
 
 } // namespace trellan

@@ -68,14 +68,14 @@ void TFOpenConf::FormCreate()
 
     P_Button = new QFrame(this);
     P_Button->setObjectName("P_Button");
-    Btn_OK = make_push_button(P_Button, "Btn_OK", 0, button_top, button_width, button_height);
-    Btn_OK->setIcon(picture(Picture::ok));
-    Btn_Cancel =
-        make_push_button(P_Button, "Btn_Cancel", 0, button_top, button_width, button_height);
-    Btn_Cancel->setIcon(picture(Picture::cancel));
+    // Placed by the layout below.
+    const OkCancel buttons = make_ok_cancel(this, P_Button, {0, button_top}, {0, button_top},
+                                            {button_width, button_height});
+    Btn_OK = buttons.Btn_OK;
+    Btn_Cancel = buttons.Btn_Cancel;
 
-    connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ListBox1Click(); });
-    connect(Btn_OK, &QPushButton::clicked, this, [this] {
+    connect_guarded(ListBox1, &QListWidget::itemSelectionChanged, this, services_.boxes, [this] { ListBox1Click(); });
+    connect_guarded(Btn_OK, &QPushButton::clicked, this, services_.boxes, [this] {
         // With nothing listed there is nothing to open: a choice kept from an
         // earlier showing may name a folder that has gone since.
         if (SL.empty())
@@ -84,7 +84,6 @@ void TFOpenConf::FormCreate()
     });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     Label1->setBuddy(ListBox1);
-    use_desktop_keys(this, Btn_Cancel);
 
     // Small enough to shrink, large enough that both buttons and a row of
     // the list stay visible.

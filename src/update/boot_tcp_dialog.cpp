@@ -102,18 +102,17 @@ void TFBootTCP::FormCreate()
     E_IP[3] = make_octet_field(this, "E_IP4", 203, 97);
     for (QLabel* dot : {Label2, Label3, Label4})
         set_caption(dot, ".");
-    // Only the first three fields jump on "."; in E_IP4 it is typed as usual.
-    for (int i = 0; i < 3; ++i)
-        E_IP[static_cast<std::size_t>(i)]->installEventFilter(this);
+    // In E_IP4 the full stop is typed as usual.
+    walk_fields_on_full_stop({E_IP.begin(), E_IP.end()}, /*last_takes_full_stop=*/true);
 
     L_Ping = make_label(this, "L_Ping", 16, 136);
     Btn_Ping = make_push_button(this, "Btn_Ping", 35, 155, 100, 25);
     Btn_Ping->setIcon(picture(Picture::ping));
     Btn_Ping->setIconSize(QSize(16, 16));
-    LPing = make_label(this, "LPing", 151, 163, false, true);
+    LPing = make_label(this, "LPing", 151, 163, LabelStyle::bold);
 
     // Page 2.
-    L_Options = make_label(this, "L_Options", 16, 75, false, true);
+    L_Options = make_label(this, "L_Options", 16, 75, LabelStyle::bold);
     CB_Firmware = make_check_box(this, "CB_Firmware", 36, 96);
     CB_Read_Firm = make_check_box(this, "CB_Read_Firm", 56, 119);
     CB_Conf = make_check_box(this, "CB_Conf", 36, 142);
@@ -134,16 +133,16 @@ void TFBootTCP::FormCreate()
     }
     Btn_Ping->setAutoDefault(false);
 
-    connect(Btn_Ping, &QPushButton::clicked, this,
-            [this] { guarded(services_.boxes, this, [this] { LbButton1Click(); }); });
-    connect(Btn_Next, &QPushButton::clicked, this,
-            [this] { guarded(services_.boxes, this, [this] { LbButton2Click(); }); });
-    connect(Btn_Update, &QPushButton::clicked, this,
-            [this] { guarded(services_.boxes, this, [this] { LbButton4Click(); }); });
+    connect_guarded(Btn_Ping, &QPushButton::clicked, this, services_.boxes,
+            [this] { LbButton1Click(); });
+    connect_guarded(Btn_Next, &QPushButton::clicked, this, services_.boxes,
+            [this] { LbButton2Click(); });
+    connect_guarded(Btn_Update, &QPushButton::clicked, this, services_.boxes,
+            [this] { LbButton4Click(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     // A check speaks only for the address it checked.
     for (QLineEdit* e : E_IP)
-        connect(e, &QLineEdit::textChanged, this, [this] { address_edited(); });
+        connect_guarded(e, &QLineEdit::textChanged, this, services_.boxes, [this] { address_edited(); });
 
     L_IP_Address->setBuddy(E_IP[0]);
     use_desktop_keys(this, Btn_Cancel);
@@ -218,26 +217,6 @@ void TFBootTCP::show_page_2()
     for (QWidget* w : page_2_)
         w->show();
     CB_Firmware->setFocus();
-}
-
-bool TFBootTCP::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->text() == QLatin1String(".")) {
-        for (std::size_t i = 0; i < 3; ++i) {
-            if (watched != E_IP[i])
-                continue;
-            QLineEdit* next = E_IP[i + 1];
-            if (next->isVisible() && next->isEnabled()) {
-                // As a tab would: the next octet is selected, so typing
-                // replaces it.
-                next->setFocus(Qt::TabFocusReason);
-                next->selectAll();
-            }
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 std::string TFBootTCP::shown_address() const

@@ -2,6 +2,7 @@
 #include "view/form.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,7 +12,12 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QWidget>
+#include <QPushButton>
 #include <algorithm>
+
+#include "view/icons.h"
+#include "view/keys.h"
+#include "view/widgets.h"
 
 namespace trellan {
 
@@ -74,19 +80,21 @@ void center_on_owner(QWidget* form)
     form->move(placed.topLeft());
 }
 
-QLabel* make_label(QWidget* parent, const char* name, int left, int top, bool grey, bool bold,
-                   int pixel_size)
+QLabel* make_label(QWidget* parent, const char* name, int left, int top, LabelStyle style)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->move(left, top);
     QFont f = parent->font();
-    if (pixel_size > 0)
-        f.setPixelSize(pixel_size);
-    f.setBold(bold);
+    if (style == LabelStyle::code)
+        f.setPixelSize(32);
+    else if (style == LabelStyle::title)
+        f.setPixelSize(13);
+    f.setBold(style == LabelStyle::bold || style == LabelStyle::heading ||
+              style == LabelStyle::title);
     label->setFont(f);
-    if (grey) {
+    if (style == LabelStyle::heading || style == LabelStyle::code) {
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, title_grey);
         label->setPalette(pal);
@@ -108,9 +116,25 @@ TitlePanel make_title_panel(QWidget* form, int width, int height)
     t.P_Title = new QFrame(form);
     t.P_Title->setObjectName("P_Title");
     t.P_Title->setGeometry(0, 0, width, height);
-    t.L_SW_Code = make_label(t.P_Title, "L_SW_Code", 16, 8, true, false, 32);
-    t.L_SW_Desc = make_label(t.P_Title, "L_SW_Desc", 16, 42, true, true);
+    t.L_SW_Code = make_label(t.P_Title, "L_SW_Code", 16, 8, LabelStyle::code);
+    t.L_SW_Desc = make_label(t.P_Title, "L_SW_Desc", 16, 42, LabelStyle::heading);
     return t;
+}
+
+OkCancel make_ok_cancel(QDialog* dialog, QWidget* parent, QPoint ok_at, QPoint cancel_at,
+                        QSize size)
+{
+    OkCancel b{};
+    b.Btn_OK = make_push_button(parent, "Btn_OK", ok_at.x(), ok_at.y(), size.width(),
+                                size.height());
+    b.Btn_OK->setIcon(picture(Picture::ok));
+    b.Btn_Cancel = make_push_button(parent, "Btn_Cancel", cancel_at.x(), cancel_at.y(),
+                                    size.width(), size.height());
+    b.Btn_Cancel->setIcon(picture(Picture::cancel));
+    for (QPushButton* button : {b.Btn_OK, b.Btn_Cancel})
+        button->setIconSize(QSize(16, 16));
+    use_desktop_keys(dialog, b.Btn_Cancel);
+    return b;
 }
 
 } // namespace trellan

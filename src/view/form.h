@@ -2,12 +2,16 @@
 // fallback where Verdana is missing) on the program's background colour.
 #pragma once
 
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <Qt>
 #include <string>
 
 class QWidget;
+class QDialog;
 class QLabel;
+class QPushButton;
 class QFrame;
 class QShowEvent;
 
@@ -49,9 +53,18 @@ void center_on_screen(QWidget* form);
 // kept inside that screen; otherwise on the screen.
 void center_on_owner(QWidget* form);
 
-// A label in the program's grey title style; `pixel_size` 0 keeps the form's size.
-QLabel* make_label(QWidget* parent, const char* name, int left, int top, bool grey = false,
-                   bool bold = false, int pixel_size = 0);
+// The looks of the program's labels, each named for where it is used.
+enum class LabelStyle {
+    plain,   // the form's font
+    bold,    // a result or a section caption inside a dialog
+    heading, // grey and bold: a window's description and the main window's steps
+    code,    // grey, 32 px: the software code at the top of a window
+    title,   // bold, 13 px: the product name in the information window
+};
+
+// A label showing plain text in `style`.
+QLabel* make_label(QWidget* parent, const char* name, int left, int top,
+                   LabelStyle style = LabelStyle::plain);
 
 // The title panel at the top of the dialogs: the software code in large grey
 // text with the dialog's description under it.
@@ -61,5 +74,16 @@ struct TitlePanel {
     QLabel* L_SW_Desc;
 };
 TitlePanel make_title_panel(QWidget* form, int width, int height = 69);
+
+// A dialog's OK and Cancel: push buttons of `size` with their pictures, at
+// `ok_at` and `cancel_at` in `parent` (the button panel or the dialog), and
+// the desktop's keys for the dialog with Escape on Cancel. The dialog
+// connects both.
+struct OkCancel {
+    QPushButton* Btn_OK;
+    QPushButton* Btn_Cancel;
+};
+OkCancel make_ok_cancel(QDialog* dialog, QWidget* parent, QPoint ok_at, QPoint cancel_at,
+                        QSize size);
 
 } // namespace trellan

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace trellan {
 namespace {
@@ -62,6 +64,41 @@ private:
     QPointer<QAbstractButton> cancel_;
 };
 
+class FullStopWalk final : public QObject {
+public:
+    FullStopWalk(QObject* parent, std::vector<QLineEdit*> fields, bool last_takes_full_stop)
+        : QObject(parent), fields_(std::move(fields)), last_takes_full_stop_(last_takes_full_stop)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress ||
+            static_cast<QKeyEvent*>(event)->text() != QLatin1String("."))
+            return false;
+        const auto at = std::find(fields_.begin(), fields_.end(), watched);
+        if (at == fields_.end())
+            return false;
+        if (at + 1 == fields_.end())
+            return !last_takes_full_stop_;
+        {
+            QLineEdit* next = *(at + 1);
+            if (next->isVisible() && next->isEnabled() && next->focusPolicy() != Qt::NoFocus) {
+                next->setFocus(Qt::TabFocusReason);
+                // Entering a field selects its text as a tab would; done
+                // here as well since focus events only arrive while the
+                // window is active.
+                next->selectAll();
+            }
+        }
+        return true;
+    }
+
+private:
+    std::vector<QLineEdit*> fields_;
+    bool last_takes_full_stop_;
+};
+
 } // namespace
 
 void use_desktop_keys(QWidget* window, QAbstractButton* cancel)
@@ -80,6 +117,15 @@ ReturnFocus::~ReturnFocus()
     if (modal && modal != window_)
         return;
     window_->activateWindow();
+}
+
+void walk_fields_on_full_stop(const std::vector<QLineEdit*>& fields, bool last_takes_full_stop)
+{
+    if (fields.empty())
+        return;
+    auto* walk = new FullStopWalk(fields.front(), fields, last_takes_full_stop);
+    for (QLineEdit* field : fields)
+        field->installEventFilter(walk);
 }
 
 } // namespace trellan

@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 class QAbstractButton;
+class QLineEdit;
 
 namespace trellan {
 
@@ -15,6 +18,13 @@ namespace trellan {
 // Escape presses `cancel` while it is shown and enabled, and otherwise acts
 // as the close box.
 void use_desktop_keys(QWidget* window, QAbstractButton* cancel = nullptr);
+
+// Typing an address as "192.168.0.5" walks `fields`: a full stop in one of
+// them moves to the next, selected so that typing replaces it, and does not
+// land in the field. A next field that is hidden, disabled or takes no focus
+// leaves the focus where it is. In the last field the full stop is typed as
+// any other character when `last_takes_full_stop`, and dropped otherwise.
+void walk_fields_on_full_stop(const std::vector<QLineEdit*>& fields, bool last_takes_full_stop);
 
 // Gives the window that is active when this is made the focus back when it
 // goes out of scope. A window manager picks some window of its own choice

@@ -4,11 +4,12 @@
 // inside a handler from escaping into Qt's event loop.
 #pragma once
 
+#include <QObject>
+#include <QWidget>
 #include <exception>
 #include <functional>
 #include <string>
-
-class QWidget;
+#include <type_traits>
 
 namespace trellan {
 
@@ -70,6 +71,25 @@ void guarded(MessageBoxes& boxes, QWidget* parent, Fn&& body)
     } catch (...) {
         boxes.error(parent, "Unexpected error");
     }
+}
+
+// Connects a control's `signal` to its handler in `window`, run by
+// guarded(). Every handler of a control is connected through here, so none
+// holds its own guard and none is left without. The handler takes the
+// signal's arguments or none.
+template <class Sender, class Signal, class Handler>
+QMetaObject::Connection connect_guarded(Sender* sender, Signal signal, QWidget* window,
+                                        MessageBoxes& boxes, Handler handler)
+{
+    return QObject::connect(
+        sender, signal, window, [&boxes, window, handler](const auto&... args) {
+            guarded(boxes, window, [&] {
+                if constexpr (std::is_invocable_v<const Handler&, decltype(args)...>)
+                    handler(args...);
+                else
+                    handler();
+            });
+        });
 }
 
 } // namespace trellan

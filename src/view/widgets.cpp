@@ -178,10 +178,12 @@ LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent)
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
 }
 
-void LinkLabel::set_html(const std::string& html)
+void LinkLabel::set_link(const std::string& caption, const std::string& url)
 {
+    // The caption is text (a translation may hold "<" or "&"), never markup.
     setTextFormat(Qt::RichText);
-    setText(qs(html));
+    setText("<a href=\"" + qs(url).toHtmlEscaped() + "\">" + qs(caption).toHtmlEscaped() +
+            "</a>");
     adjustSize();
 }
 

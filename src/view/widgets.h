@@ -85,14 +85,14 @@ private:
     QAccessible::Role role_ = QAccessible::Link;
 };
 
-// A label that shows an HTML anchor; a click reports the link target instead
-// of opening it, so the window decides. Whoever builds the anchor escapes its
-// caption.
+// A label that shows a link; a click reports the link target instead of
+// opening it, so the window decides.
 class LinkLabel : public QLabel {
     Q_OBJECT
 public:
     explicit LinkLabel(QWidget* parent = nullptr);
-    void set_html(const std::string& html);
+    // Shows `caption`, as plain text, as a link to `url`.
+    void set_link(const std::string& caption, const std::string& url);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

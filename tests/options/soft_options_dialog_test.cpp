@@ -32,6 +32,12 @@
 namespace trellan {
 namespace {
 
+// The link label's text for a newer version.
+std::string download_link(const std::string& caption)
+{
+    return "<a href=\"" + download_page_url() + "\">" + caption + "</a>";
+}
+
 namespace fs = std::filesystem;
 using test::HttpTestServer;
 using test::ScriptedReply;
@@ -477,7 +483,7 @@ TEST_P(ManualCheck, ShowsTheLinkOnlyForANewerVersion)
     EXPECT_EQ(http.asked(), std::vector<std::string>{version_check_url()});
     if (GetParam().link) {
         EXPECT_EQ(ss(link->text()),
-                  link_text("New Version Available. Click Here for more Details"));
+                  download_link("New Version Available. Click Here for more Details"));
         EXPECT_EQ(link->textFormat(), Qt::RichText);
         emit link->linkActivated(link->text().section('"', 1, 1));
         EXPECT_EQ(fake.urls.opened, std::vector<std::string>{download_page_url()});
@@ -540,7 +546,7 @@ TEST_F(SoftOptionsTest, TickAndClickDuringTheOthersRequest_bothGetItsAnswer)
         }
         QTRY_VERIFY_WITH_TIMEOUT(!link->isHidden() && !main_link->isHidden(), 10000);
         EXPECT_EQ(ss(link->text()),
-                  link_text("New Version Available. Click Here for more Details"));
+                  download_link("New Version Available. Click Here for more Details"));
         EXPECT_EQ(server.requests().size() - before, 1u);
         dialog().reject();
         program.reset();
@@ -558,7 +564,7 @@ TEST_F(SoftOptionsTest, TimerTickWithANewerVersionShowsTheMainWindowLink)
     ASSERT_TRUE(link->isHidden());
     timer->start(1); // the tick, without waiting a minute
     QTRY_VERIFY_WITH_TIMEOUT(!link->isHidden(), 10000);
-    EXPECT_EQ(ss(link->text()), link_text("New Version Available. Click Here for more Details"));
+    EXPECT_EQ(ss(link->text()), download_link("New Version Available. Click Here for more Details"));
     EXPECT_EQ(http.asked(), std::vector<std::string>{version_check_url()});
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 7200000);

@@ -78,13 +78,6 @@ TEST(VersionCheck, UnreachableServerIsNotNewer)
     EXPECT_FALSE(Check_Version(*http, server.url(endpoint_path)));
 }
 
-TEST(VersionCheck, LinkTextPointsAtDownloadPage)
-{
-    EXPECT_EQ(link_text("New Version"),
-              "<a href=\"http://" + std::string(maker_host) +
-                  "/Home/download/download.asp#HD48213\">New Version</a>");
-}
-
 // An answer slow enough that a second start is sure to find the first running.
 ScriptedReply slow_newer_answer() { return ScriptedReply::trickle("HTTP/1.0 200 OK\r\n\r\nVER. 1.003", 20ms); }
 
