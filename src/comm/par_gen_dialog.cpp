@@ -34,7 +34,7 @@ constexpr int group_gap = 15;
 // A collapsed group shows only its caption strip.
 constexpr int collapsed_height = 26;
 
-constexpr std::array<int, 4> octet_lefts = {16, 82, 148, 214};
+constexpr std::array<int, octets_per_address> octet_lefts = {16, 82, 148, 214};
 constexpr int octet_width = 60;
 constexpr int octet_height = 21;
 constexpr int ip_top = 43;
@@ -46,7 +46,7 @@ constexpr int gat_top = 154;
 ParGenValues initial_values()
 {
     ParGenValues v = pargen_defaults();
-    v.ip = {"192", "168", "0", "10"};
+    v.octets[ip_offset + 3] = "10";
     return v;
 }
 
@@ -131,26 +131,27 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
     static constexpr std::array<const char*, pargen_octet_count> octet_names = {
         "E_Eth_IP1", "E_Eth_IP2", "E_Eth_IP3",  "E_Eth_IP4",  "E_Eth_SM1",  "E_Eth_SM2",
         "E_Eth_SM3", "E_Eth_SM4", "E_Eth_GAT1", "E_Eth_GAT2", "E_Eth_GAT3", "E_Eth_GAT4"};
-    static constexpr std::array<const char*, 9> dot_names = {
-        "L_Dot_IP1", "L_Dot_IP2",  "L_Dot_IP3",  "L_Dot_SM1", "L_Dot_SM2",
-        "L_Dot_SM3", "L_Dot_GAT1", "L_Dot_GAT2", "L_Dot_GAT3"};
-    constexpr std::array<int, 3> row_tops = {ip_top, sm_top, gat_top};
-    for (std::size_t row = 0; row < row_tops.size(); ++row) {
-        for (std::size_t col = 0; col < octet_lefts.size(); ++col) {
-            const std::size_t field = row * 4 + col;
-            auto* edit = new QLineEdit(GB_Ethernet);
-            edit->setObjectName(octet_names[field]);
-            edit->setGeometry(octet_lefts[col], row_tops[row], octet_width, octet_height);
-            // A file may hold any text here and it must come back unchanged.
-            edit->setMaxLength(std::numeric_limits<int>::max());
-            edit->installEventFilter(this);
-            octet_fields_[field] = edit;
-            if (col + 1 < octet_lefts.size()) {
-                QLabel* dot =
-                    make_label(GB_Ethernet, dot_names[row * 3 + col],
-                               octet_lefts[col] + octet_width + 1, row_tops[row] + 4, false, true);
-                set_caption(dot, ".");
-            }
+    constexpr std::size_t address_count = pargen_octet_count / octets_per_address;
+    static constexpr std::array<const char*, address_count * (octets_per_address - 1)> dot_names =
+        {"L_Dot_IP1", "L_Dot_IP2",  "L_Dot_IP3",  "L_Dot_SM1", "L_Dot_SM2",
+         "L_Dot_SM3", "L_Dot_GAT1", "L_Dot_GAT2", "L_Dot_GAT3"};
+    // One row per address, a dot between two octets.
+    constexpr std::array<int, address_count> row_tops = {ip_top, sm_top, gat_top};
+    for (std::size_t field = 0; field < pargen_octet_count; ++field) {
+        const std::size_t row = field / octets_per_address;
+        const std::size_t col = field % octets_per_address;
+        auto* edit = new QLineEdit(GB_Ethernet);
+        edit->setObjectName(octet_names[field]);
+        edit->setGeometry(octet_lefts[col], row_tops[row], octet_width, octet_height);
+        // A file may hold any text here and it must come back unchanged.
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        edit->installEventFilter(this);
+        octet_fields_[field] = edit;
+        if (col + 1 < octets_per_address) {
+            QLabel* dot = make_label(GB_Ethernet, dot_names[row * (octets_per_address - 1) + col],
+                                     octet_lefts[col] + octet_width + 1, row_tops[row] + 4, false,
+                                     true);
+            set_caption(dot, ".");
         }
     }
     Btn_Ethernet_Collapse = make_fold_button(GB_Ethernet, "Btn_Ethernet_Collapse", false);
@@ -204,8 +205,8 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
     enable_gateway_fields();
 
     L_wMBus_Mode->setBuddy(CB_wMBus_Mode);
-    L_Eth_IP->setBuddy(octet_fields_[0]);
-    L_Eth_SM->setBuddy(octet_fields_[4]);
+    L_Eth_IP->setBuddy(octet_fields_[ip_offset]);
+    L_Eth_SM->setBuddy(octet_fields_[mask_offset]);
     set_tab_order();
     use_desktop_keys(this, Btn_Cancel);
 }
@@ -216,10 +217,10 @@ void TFParGen::set_tab_order()
     // gateway switch before the address. The fold buttons come last, so
     // that they do not stand between the values.
     std::vector<QWidget*> order = {CB_wMBus_Mode};
-    for (std::size_t i = 0; i < 8; ++i)
+    for (std::size_t i = 0; i < gateway_offset; ++i)
         order.push_back(octet_fields_[i]);
     order.push_back(CB_Eth_EN_GAT);
-    for (std::size_t i = 8; i < octet_fields_.size(); ++i)
+    for (std::size_t i = gateway_offset; i < octet_fields_.size(); ++i)
         order.push_back(octet_fields_[i]);
     order.insert(order.end(), {Btn_OK, Btn_Cancel, Btn_wMBus_Collapse, Btn_wMBus_Expande,
                                Btn_Ethernet_Collapse, Btn_Ethernet_Expande});
@@ -229,7 +230,7 @@ void TFParGen::set_tab_order()
 
 void TFParGen::enable_gateway_fields()
 {
-    for (std::size_t i = 8; i < octet_fields_.size(); ++i)
+    for (std::size_t i = gateway_offset; i < octet_fields_.size(); ++i)
         octet_fields_[i]->setEnabled(CB_Eth_EN_GAT->isChecked());
 }
 
@@ -253,9 +254,11 @@ void TFParGen::Set_Lang()
     // Names for screen readers, from the captions the window shows.
     CB_wMBus_Mode->setAccessibleName(qs(str(ctx_, Str::Mode)).simplified());
     const std::span<QLineEdit* const> fields(octet_fields_);
-    name_octet_fields(qs(str(ctx_, Str::IpAddress)), fields.subspan(0, 4));
-    name_octet_fields(qs(str(ctx_, Str::SubnetMask)), fields.subspan(4, 4));
-    name_octet_fields(qs(str(ctx_, Str::Gateway)), fields.subspan(8, 4));
+    name_octet_fields(qs(str(ctx_, Str::IpAddress)), fields.subspan(ip_offset, octets_per_address));
+    name_octet_fields(qs(str(ctx_, Str::SubnetMask)),
+                      fields.subspan(mask_offset, octets_per_address));
+    name_octet_fields(qs(str(ctx_, Str::Gateway)),
+                      fields.subspan(gateway_offset, octets_per_address));
 }
 
 void TFParGen::showEvent(QShowEvent* event)
@@ -297,11 +300,8 @@ ParGenValues TFParGen::values_from_controls() const
 {
     ParGenValues v;
     v.mode_index = CB_wMBus_Mode->currentIndex();
-    for (std::size_t i = 0; i < 4; ++i) {
-        v.ip[i] = ss(octet_fields_[i]->text());
-        v.sm[i] = ss(octet_fields_[4 + i]->text());
-        v.gat[i] = ss(octet_fields_[8 + i]->text());
-    }
+    for (std::size_t i = 0; i < pargen_octet_count; ++i)
+        v.octets[i] = ss(octet_fields_[i]->text());
     v.gateway_enabled = CB_Eth_EN_GAT->isChecked();
     return v;
 }
@@ -310,11 +310,8 @@ void TFParGen::show_values(const ParGenValues& values)
 {
     const bool known_mode = values.mode_index == 0 || values.mode_index == 1;
     CB_wMBus_Mode->setCurrentIndex(known_mode ? values.mode_index : -1);
-    for (std::size_t i = 0; i < 4; ++i) {
-        octet_fields_[i]->setText(qs(values.ip[i]));
-        octet_fields_[4 + i]->setText(qs(values.sm[i]));
-        octet_fields_[8 + i]->setText(qs(values.gat[i]));
-    }
+    for (std::size_t i = 0; i < pargen_octet_count; ++i)
+        octet_fields_[i]->setText(qs(values.octets[i]));
     CB_Eth_EN_GAT->setChecked(values.gateway_enabled);
 }
 

@@ -87,8 +87,9 @@ private:
     QLabel* L_Eth_IP = nullptr;
     QLabel* L_Eth_SM = nullptr;
     QCheckBox* CB_Eth_EN_GAT = nullptr;
-    // E_Eth_IP1..IP4, E_Eth_SM1..SM4, E_Eth_GAT1..GAT4: the order the full
-    // stop walks and the order of the checks.
+    // E_Eth_IP1..IP4, E_Eth_SM1..SM4, E_Eth_GAT1..GAT4, indexed by octet
+    // field as ParGenValues::octets is: the order the full stop walks and the
+    // order of the checks.
     std::array<QLineEdit*, pargen_octet_count> octet_fields_{};
     QPushButton* Btn_Ethernet_Collapse = nullptr;
     QPushButton* Btn_Ethernet_Expande = nullptr;
