@@ -93,6 +93,15 @@ void style_group(QGroupBox* group)
         " left: 8px; padding: 0 2px; }");
 }
 
+QGroupBox* make_group(QWidget* parent, const char* name, int top, int height)
+{
+    auto* group = new QGroupBox(parent);
+    group->setObjectName(name);
+    style_group(group);
+    group->setGeometry(group_left, top, group_width, height);
+    return group;
+}
+
 } // namespace
 
 TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
@@ -106,22 +115,19 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
     L_SW_Code = title.L_SW_Code;
     L_SW_Desc = title.L_SW_Desc;
 
-    GB_wMBus = new QGroupBox(this);
-    GB_wMBus->setObjectName("GB_wMBus");
-    style_group(GB_wMBus);
-    GB_wMBus->setGeometry(group_left, first_group_top, group_width, 58);
+    QGroupBox* const GB_wMBus = make_group(this, "GB_wMBus", first_group_top, 58);
+    wmbus_fold_.group = GB_wMBus;
     L_wMBus_Mode = make_label(GB_wMBus, "L_wMBus_Mode", 16, 24);
     CB_wMBus_Mode = new QComboBox(GB_wMBus);
     CB_wMBus_Mode->setObjectName("CB_wMBus_Mode");
     CB_wMBus_Mode->setEditable(false);
     CB_wMBus_Mode->setGeometry(84, 21, 191, 22);
-    Btn_wMBus_Collapse = make_fold_button(GB_wMBus, "Btn_wMBus_Collapse", false);
-    Btn_wMBus_Expande = make_fold_button(GB_wMBus, "Btn_wMBus_Expande", true);
+    wmbus_fold_.lowest = CB_wMBus_Mode;
+    wmbus_fold_.collapse = make_fold_button(GB_wMBus, "Btn_wMBus_Collapse", false);
+    wmbus_fold_.expand = make_fold_button(GB_wMBus, "Btn_wMBus_Expande", true);
 
-    GB_Ethernet = new QGroupBox(this);
-    GB_Ethernet->setObjectName("GB_Ethernet");
-    style_group(GB_Ethernet);
-    GB_Ethernet->setGeometry(group_left, 143, group_width, 190);
+    QGroupBox* const GB_Ethernet = make_group(this, "GB_Ethernet", 143, 190);
+    ethernet_fold_.group = GB_Ethernet;
     L_Eth_IP = make_label(GB_Ethernet, "L_Eth_IP", 16, 24);
     L_Eth_SM = make_label(GB_Ethernet, "L_Eth_SM", 16, 79);
     CB_Eth_EN_GAT = new QCheckBox(GB_Ethernet);
@@ -154,8 +160,9 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
             set_caption(dot, ".");
         }
     }
-    Btn_Ethernet_Collapse = make_fold_button(GB_Ethernet, "Btn_Ethernet_Collapse", false);
-    Btn_Ethernet_Expande = make_fold_button(GB_Ethernet, "Btn_Ethernet_Expande", true);
+    ethernet_fold_.lowest = octet_fields_.back();
+    ethernet_fold_.collapse = make_fold_button(GB_Ethernet, "Btn_Ethernet_Collapse", false);
+    ethernet_fold_.expand = make_fold_button(GB_Ethernet, "Btn_Ethernet_Expande", true);
 
     Btn_OK = make_push_button(this, "Btn_OK", 71, 346, 112, 28);
     Btn_OK->setIcon(picture(Picture::ok));
@@ -195,10 +202,12 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
     connect(CB_Eth_EN_GAT, &QCheckBox::clicked, this, guard([this] { On_Click(); }));
     connect(Btn_OK, &QPushButton::clicked, this, guard([this] { Btn_OKClick(); }));
     connect(Btn_Cancel, &QPushButton::clicked, this, guard([this] { Btn_CancelClick(); }));
-    for (QPushButton* b : {Btn_wMBus_Collapse, Btn_Ethernet_Collapse})
-        connect(b, &QPushButton::clicked, this, guard([this, b] { Btn_GB_Collapse(b); }));
-    for (QPushButton* b : {Btn_wMBus_Expande, Btn_Ethernet_Expande})
-        connect(b, &QPushButton::clicked, this, guard([this, b] { Btn_GB_Expande(b); }));
+    for (FoldGroup* fold : {&wmbus_fold_, &ethernet_fold_}) {
+        connect(fold->collapse, &QPushButton::clicked, this,
+                guard([this, fold] { Btn_GB_Collapse(*fold); }));
+        connect(fold->expand, &QPushButton::clicked, this,
+                guard([this, fold] { Btn_GB_Expande(*fold); }));
+    }
     // The gateway's octets are kept, read and written as they stand; they
     // are only out of reach while the gateway is off.
     connect(CB_Eth_EN_GAT, &QCheckBox::toggled, this, [this] { enable_gateway_fields(); });
@@ -222,8 +231,9 @@ void TFParGen::set_tab_order()
     order.push_back(CB_Eth_EN_GAT);
     for (std::size_t i = gateway_offset; i < octet_fields_.size(); ++i)
         order.push_back(octet_fields_[i]);
-    order.insert(order.end(), {Btn_OK, Btn_Cancel, Btn_wMBus_Collapse, Btn_wMBus_Expande,
-                               Btn_Ethernet_Collapse, Btn_Ethernet_Expande});
+    order.insert(order.end(), {Btn_OK, Btn_Cancel});
+    for (const FoldGroup* fold : {&wmbus_fold_, &ethernet_fold_})
+        order.insert(order.end(), {fold->collapse, fold->expand});
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -240,17 +250,17 @@ void TFParGen::Set_Lang()
     set_caption(L_SW_Desc, str(ctx_, Str::ParGenDesc));
     set_caption(Btn_OK, str(ctx_, Str::ParGenOk));
     set_caption(Btn_Cancel, str(ctx_, Str::ParGenCancel));
-    GB_wMBus->setTitle(qs(str(ctx_, Str::WmbusGroup)));
+    wmbus_fold_.group->setTitle(qs(str(ctx_, Str::WmbusGroup)));
     set_caption(L_wMBus_Mode, str(ctx_, Str::Mode));
-    GB_Ethernet->setTitle(qs(str(ctx_, Str::EthernetGroup)));
+    ethernet_fold_.group->setTitle(qs(str(ctx_, Str::EthernetGroup)));
     set_caption(L_Eth_IP, str(ctx_, Str::IpAddress));
     set_caption(L_Eth_SM, str(ctx_, Str::SubnetMask));
     set_caption(CB_Eth_EN_GAT, str(ctx_, Str::Gateway));
     CB_Eth_EN_GAT->adjustSize();
-    for (QPushButton* b : {Btn_wMBus_Collapse, Btn_Ethernet_Collapse})
-        set_hint(b, str(ctx_, Str::Collapse));
-    for (QPushButton* b : {Btn_wMBus_Expande, Btn_Ethernet_Expande})
-        set_hint(b, str(ctx_, Str::Expand));
+    for (const FoldGroup* fold : {&wmbus_fold_, &ethernet_fold_}) {
+        set_hint(fold->collapse, str(ctx_, Str::Collapse));
+        set_hint(fold->expand, str(ctx_, Str::Expand));
+    }
     // Names for screen readers, from the captions the window shows.
     CB_wMBus_Mode->setAccessibleName(qs(str(ctx_, Str::Mode)).simplified());
     const std::span<QLineEdit* const> fields(octet_fields_);
@@ -385,69 +395,67 @@ bool TFParGen::KeyPress(int field, const QKeyEvent& key)
 
 void TFParGen::Collapse_Expand_Creation()
 {
-    GB_wMBus_Visible = true;
-    GB_Ethernet_Visible = true;
-    for (QPushButton* b :
-         {Btn_wMBus_Collapse, Btn_wMBus_Expande, Btn_Ethernet_Collapse, Btn_Ethernet_Expande})
-        b->move(280, 10);
-    Btn_wMBus_Collapse->show();
-    Btn_Ethernet_Collapse->show();
-    Btn_wMBus_Expande->hide();
-    Btn_Ethernet_Expande->hide();
+    for (FoldGroup* fold : {&wmbus_fold_, &ethernet_fold_}) {
+        fold->expanded = true;
+        fold->collapse->move(280, 10);
+        fold->expand->move(280, 10);
+        fold->collapse->show();
+        fold->expand->hide();
+    }
 }
 
-void TFParGen::set_group_contents_visible(QGroupBox* group, bool visible)
+void TFParGen::set_group_contents_visible(const FoldGroup& fold, bool visible)
 {
     // Everything but the fold buttons. Controls below the caption strip are
     // hidden too, not just clipped, so that the keyboard cannot reach them.
-    for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child == Btn_wMBus_Collapse || child == Btn_wMBus_Expande ||
-            child == Btn_Ethernet_Collapse || child == Btn_Ethernet_Expande)
+    for (QWidget* child : fold.group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child == fold.collapse || child == fold.expand)
             continue;
         child->setVisible(visible);
     }
 }
 
-void TFParGen::Btn_GB_Collapse(QPushButton* button)
+void TFParGen::Btn_GB_Collapse(FoldGroup& fold)
 {
-    const bool wmbus = button == Btn_wMBus_Collapse;
-    QGroupBox* group = wmbus ? GB_wMBus : GB_Ethernet;
-    group->resize(group->width(), collapsed_height);
-    set_group_contents_visible(group, false);
-    (wmbus ? Btn_wMBus_Collapse : Btn_Ethernet_Collapse)->hide();
-    (wmbus ? Btn_wMBus_Expande : Btn_Ethernet_Expande)->show();
-    (wmbus ? GB_wMBus_Visible : GB_Ethernet_Visible) = false;
-    Move_GroupBoxs();
+    set_expanded(fold, false);
 }
 
-void TFParGen::Btn_GB_Expande(QPushButton* button)
+void TFParGen::Btn_GB_Expande(FoldGroup& fold)
 {
-    const bool wmbus = button == Btn_wMBus_Expande;
-    QGroupBox* group = wmbus ? GB_wMBus : GB_Ethernet;
-    set_group_contents_visible(group, true);
-    (wmbus ? Btn_wMBus_Collapse : Btn_Ethernet_Collapse)->show();
-    (wmbus ? Btn_wMBus_Expande : Btn_Ethernet_Expande)->hide();
-    (wmbus ? GB_wMBus_Visible : GB_Ethernet_Visible) = true;
+    set_expanded(fold, true);
+}
+
+void TFParGen::set_expanded(FoldGroup& fold, bool expanded)
+{
+    // Folding shrinks the group here; unfolding leaves its height to
+    // Move_GroupBoxs, which knows it.
+    if (!expanded)
+        fold.group->resize(fold.group->width(), collapsed_height);
+    set_group_contents_visible(fold, expanded);
+    fold.collapse->setVisible(expanded);
+    fold.expand->setVisible(!expanded);
+    fold.expanded = expanded;
     Move_GroupBoxs();
 }
 
 void TFParGen::Move_GroupBoxs()
 {
-    GB_wMBus->move(group_left, first_group_top);
-    GB_wMBus->show();
-    if (GB_wMBus_Visible)
-        GB_wMBus->resize(group_width, CB_wMBus_Mode->geometry().bottom() + 1 + group_gap);
+    // The groups stand one under the other; an unfolded group reaches just
+    // below its lowest control.
+    int top = first_group_top;
+    for (const FoldGroup* fold : {&wmbus_fold_, &ethernet_fold_}) {
+        fold->group->move(group_left, top);
+        fold->group->show();
+        if (fold->expanded)
+            fold->group->resize(group_width, fold->lowest->geometry().bottom() + 1 + group_gap);
+        top = fold->group->geometry().bottom() + 1 + group_gap;
+    }
 
-    GB_Ethernet->move(group_left, GB_wMBus->geometry().bottom() + 1 + group_gap);
-    GB_Ethernet->show();
-    if (GB_Ethernet_Visible)
-        GB_Ethernet->resize(group_width, octet_fields_.back()->geometry().bottom() + 1 + group_gap);
-
-    const int buttons_top = GB_Ethernet->geometry().bottom() + 1 + 13;
+    const int buttons_top = ethernet_fold_.group->geometry().bottom() + 1 + 13;
     Btn_OK->move(Btn_OK->x(), buttons_top);
     Btn_Cancel->move(Btn_Cancel->x(), buttons_top);
 
-    set_fixed_client_size(this, client_width, GB_Ethernet->geometry().bottom() + 1 + 54);
+    set_fixed_client_size(this, client_width, ethernet_fold_.group->geometry().bottom() + 1 + 54);
 }
 
 } // namespace trellan
