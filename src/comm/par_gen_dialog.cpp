@@ -35,7 +35,7 @@ constexpr int group_gap = 15;
 // A collapsed group shows only its caption strip.
 constexpr int collapsed_height = 26;
 
-constexpr std::array<int, 4> octet_lefts = {16, 82, 148, 214};
+constexpr std::array<int, octets_per_address> octet_lefts = {16, 82, 148, 214};
 constexpr int octet_width = 60;
 constexpr int octet_height = 21;
 constexpr int ip_top = 43;
@@ -47,7 +47,7 @@ constexpr int gat_top = 154;
 ParGenValues initial_values()
 {
     ParGenValues v = pargen_defaults();
-    v.ip = {"192", "168", "0", "10"};
+    v.octets[ip_offset + 3] = "10";
     return v;
 }
 
@@ -94,6 +94,15 @@ void style_group(QGroupBox* group)
         " left: 8px; padding: 0 2px; }");
 }
 
+QGroupBox* make_group(QWidget* parent, const char* name, int top, int height)
+{
+    auto* group = new QGroupBox(parent);
+    group->setObjectName(name);
+    style_group(group);
+    group->setGeometry(group_left, top, group_width, height);
+    return group;
+}
+
 } // namespace
 
 TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
@@ -107,22 +116,19 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
     L_SW_Code = title.L_SW_Code;
     L_SW_Desc = title.L_SW_Desc;
 
-    GB_wMBus = new QGroupBox(this);
-    GB_wMBus->setObjectName("GB_wMBus");
-    style_group(GB_wMBus);
-    GB_wMBus->setGeometry(group_left, first_group_top, group_width, 58);
+    QGroupBox* const GB_wMBus = make_group(this, "GB_wMBus", first_group_top, 58);
+    wmbus_fold_.group = GB_wMBus;
     L_wMBus_Mode = make_label(GB_wMBus, "L_wMBus_Mode", 16, 24);
     CB_wMBus_Mode = new QComboBox(GB_wMBus);
     CB_wMBus_Mode->setObjectName("CB_wMBus_Mode");
     CB_wMBus_Mode->setEditable(false);
     CB_wMBus_Mode->setGeometry(84, 21, 191, 22);
-    Btn_wMBus_Collapse = make_fold_button(GB_wMBus, "Btn_wMBus_Collapse", false);
-    Btn_wMBus_Expande = make_fold_button(GB_wMBus, "Btn_wMBus_Expande", true);
+    wmbus_fold_.lowest = CB_wMBus_Mode;
+    wmbus_fold_.collapse = make_fold_button(GB_wMBus, "Btn_wMBus_Collapse", false);
+    wmbus_fold_.expand = make_fold_button(GB_wMBus, "Btn_wMBus_Expande", true);
 
-    GB_Ethernet = new QGroupBox(this);
-    GB_Ethernet->setObjectName("GB_Ethernet");
-    style_group(GB_Ethernet);
-    GB_Ethernet->setGeometry(group_left, 143, group_width, 190);
+    QGroupBox* const GB_Ethernet = make_group(this, "GB_Ethernet", 143, 190);
+    ethernet_fold_.group = GB_Ethernet;
     L_Eth_IP = make_label(GB_Ethernet, "L_Eth_IP", 16, 24);
     L_Eth_SM = make_label(GB_Ethernet, "L_Eth_SM", 16, 79);
     CB_Eth_EN_GAT = new QCheckBox(GB_Ethernet);
@@ -132,38 +138,36 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
     static constexpr std::array<const char*, pargen_octet_count> octet_names = {
         "E_Eth_IP1", "E_Eth_IP2", "E_Eth_IP3",  "E_Eth_IP4",  "E_Eth_SM1",  "E_Eth_SM2",
         "E_Eth_SM3", "E_Eth_SM4", "E_Eth_GAT1", "E_Eth_GAT2", "E_Eth_GAT3", "E_Eth_GAT4"};
-    static constexpr std::array<const char*, 9> dot_names = {
-        "L_Dot_IP1", "L_Dot_IP2",  "L_Dot_IP3",  "L_Dot_SM1", "L_Dot_SM2",
-        "L_Dot_SM3", "L_Dot_GAT1", "L_Dot_GAT2", "L_Dot_GAT3"};
-    constexpr std::array<int, 3> row_tops = {ip_top, sm_top, gat_top};
-    for (std::size_t row = 0; row < row_tops.size(); ++row) {
-        for (std::size_t col = 0; col < octet_lefts.size(); ++col) {
-            const std::size_t field = row * 4 + col;
-            auto* edit = new QLineEdit(GB_Ethernet);
-            edit->setObjectName(octet_names[field]);
-            edit->setGeometry(octet_lefts[col], row_tops[row], octet_width, octet_height);
-            // A file may hold any text here and it must come back unchanged.
-            edit->setMaxLength(std::numeric_limits<int>::max());
-            edit->installEventFilter(this);
-            octet_fields_[field] = edit;
-            if (col + 1 < octet_lefts.size()) {
-                QLabel* dot =
-                    make_label(GB_Ethernet, dot_names[row * 3 + col],
-                               octet_lefts[col] + octet_width + 1, row_tops[row] + 4, LabelStyle::bold);
-                set_caption(dot, ".");
-            }
+    constexpr std::size_t address_count = pargen_octet_count / octets_per_address;
+    static constexpr std::array<const char*, address_count * (octets_per_address - 1)> dot_names =
+        {"L_Dot_IP1", "L_Dot_IP2",  "L_Dot_IP3",  "L_Dot_SM1", "L_Dot_SM2",
+         "L_Dot_SM3", "L_Dot_GAT1", "L_Dot_GAT2", "L_Dot_GAT3"};
+    // One row per address, a dot between two octets.
+    constexpr std::array<int, address_count> row_tops = {ip_top, sm_top, gat_top};
+    for (std::size_t field = 0; field < pargen_octet_count; ++field) {
+        const std::size_t row = field / octets_per_address;
+        const std::size_t col = field % octets_per_address;
+        auto* edit = new QLineEdit(GB_Ethernet);
+        edit->setObjectName(octet_names[field]);
+        edit->setGeometry(octet_lefts[col], row_tops[row], octet_width, octet_height);
+        // A file may hold any text here and it must come back unchanged.
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        octet_fields_[field] = edit;
+        if (col + 1 < octets_per_address) {
+            QLabel* dot = make_label(GB_Ethernet, dot_names[row * (octets_per_address - 1) + col],
+                                     octet_lefts[col] + octet_width + 1, row_tops[row] + 4,
+                                     LabelStyle::bold);
+            set_caption(dot, ".");
         }
     }
-    Btn_Ethernet_Collapse = make_fold_button(GB_Ethernet, "Btn_Ethernet_Collapse", false);
-    Btn_Ethernet_Expande = make_fold_button(GB_Ethernet, "Btn_Ethernet_Expande", true);
+    ethernet_fold_.lowest = octet_fields_.back();
+    ethernet_fold_.collapse = make_fold_button(GB_Ethernet, "Btn_Ethernet_Collapse", false);
+    ethernet_fold_.expand = make_fold_button(GB_Ethernet, "Btn_Ethernet_Expande", true);
 
-    Btn_OK = make_push_button(this, "Btn_OK", 71, 346, 112, 28);
-    Btn_OK->setIcon(picture(Picture::ok));
-    Btn_OK->setIconSize(QSize(16, 16));
+    const OkCancel buttons = make_ok_cancel(this, this, {71, 346}, {192, 346}, {112, 28});
+    Btn_OK = buttons.Btn_OK;
+    Btn_Cancel = buttons.Btn_Cancel;
     Btn_OK->setDefault(true);
-    Btn_Cancel = make_push_button(this, "Btn_Cancel", 192, 346, 112, 28);
-    Btn_Cancel->setIcon(picture(Picture::cancel));
-    Btn_Cancel->setIconSize(QSize(16, 16));
 
     // The group boxes' style sheet keeps the form's font from reaching the
     // controls inside them, which would then take the desktop's font and
@@ -186,29 +190,34 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
     Move_GroupBoxs();
     Set_Lang();
 
-    const auto guard = [this](auto body) {
-        return [this, body] { guarded(services_.boxes, this, body); };
-    };
+    MessageBoxes& boxes = services_.boxes;
     for (QLineEdit* edit : octet_fields_)
-        connect(edit, &QLineEdit::textChanged, this, guard([this] { On_Change(); }));
-    connect(CB_wMBus_Mode, &QComboBox::currentIndexChanged, this, guard([this] { On_Change(); }));
-    connect(CB_Eth_EN_GAT, &QCheckBox::clicked, this, guard([this] { On_Click(); }));
-    connect(Btn_OK, &QPushButton::clicked, this, guard([this] { Btn_OKClick(); }));
-    connect(Btn_Cancel, &QPushButton::clicked, this, guard([this] { Btn_CancelClick(); }));
-    for (QPushButton* b : {Btn_wMBus_Collapse, Btn_Ethernet_Collapse})
-        connect(b, &QPushButton::clicked, this, guard([this, b] { Btn_GB_Collapse(b); }));
-    for (QPushButton* b : {Btn_wMBus_Expande, Btn_Ethernet_Expande})
-        connect(b, &QPushButton::clicked, this, guard([this, b] { Btn_GB_Expande(b); }));
+        connect_guarded(edit, &QLineEdit::textChanged, this, boxes, [this] { On_Change(); });
+    connect_guarded(CB_wMBus_Mode, &QComboBox::currentIndexChanged, this, boxes,
+                    [this] { On_Change(); });
+    connect_guarded(CB_Eth_EN_GAT, &QCheckBox::clicked, this, boxes, [this] { On_Click(); });
+    connect_guarded(Btn_OK, &QPushButton::clicked, this, boxes, [this] { Btn_OKClick(); });
+    connect_guarded(Btn_Cancel, &QPushButton::clicked, this, boxes, [this] { Btn_CancelClick(); });
+    for (FoldGroup* fold : {&wmbus_fold_, &ethernet_fold_}) {
+        connect_guarded(fold->collapse, &QPushButton::clicked, this, boxes,
+                        [this, fold] { Btn_GB_Collapse(*fold); });
+        connect_guarded(fold->expand, &QPushButton::clicked, this, boxes,
+                        [this, fold] { Btn_GB_Expande(*fold); });
+    }
     // The gateway's octets are kept, read and written as they stand; they
     // are only out of reach while the gateway is off.
-    connect(CB_Eth_EN_GAT, &QCheckBox::toggled, this, [this] { enable_gateway_fields(); });
+    connect_guarded(CB_Eth_EN_GAT, &QCheckBox::toggled, this, boxes,
+                    [this] { enable_gateway_fields(); });
+    // Typing an address as "192.168.0.5" walks the twelve fields; the full
+    // stop itself never belongs in an octet.
+    walk_fields_on_full_stop({octet_fields_.begin(), octet_fields_.end()},
+                             /*last_takes_full_stop=*/false);
     enable_gateway_fields();
 
     L_wMBus_Mode->setBuddy(CB_wMBus_Mode);
-    L_Eth_IP->setBuddy(octet_fields_[0]);
-    L_Eth_SM->setBuddy(octet_fields_[4]);
+    L_Eth_IP->setBuddy(octet_fields_[ip_offset]);
+    L_Eth_SM->setBuddy(octet_fields_[mask_offset]);
     set_tab_order();
-    use_desktop_keys(this, Btn_Cancel);
 }
 
 void TFParGen::set_tab_order()
@@ -217,20 +226,21 @@ void TFParGen::set_tab_order()
     // gateway switch before the address. The fold buttons come last, so
     // that they do not stand between the values.
     std::vector<QWidget*> order = {CB_wMBus_Mode};
-    for (std::size_t i = 0; i < 8; ++i)
+    for (std::size_t i = 0; i < gateway_offset; ++i)
         order.push_back(octet_fields_[i]);
     order.push_back(CB_Eth_EN_GAT);
-    for (std::size_t i = 8; i < octet_fields_.size(); ++i)
+    for (std::size_t i = gateway_offset; i < octet_fields_.size(); ++i)
         order.push_back(octet_fields_[i]);
-    order.insert(order.end(), {Btn_OK, Btn_Cancel, Btn_wMBus_Collapse, Btn_wMBus_Expande,
-                               Btn_Ethernet_Collapse, Btn_Ethernet_Expande});
+    order.insert(order.end(), {Btn_OK, Btn_Cancel});
+    for (const FoldGroup* fold : {&wmbus_fold_, &ethernet_fold_})
+        order.insert(order.end(), {fold->collapse, fold->expand});
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
 
 void TFParGen::enable_gateway_fields()
 {
-    for (std::size_t i = 8; i < octet_fields_.size(); ++i)
+    for (std::size_t i = gateway_offset; i < octet_fields_.size(); ++i)
         octet_fields_[i]->setEnabled(CB_Eth_EN_GAT->isChecked());
 }
 
@@ -240,23 +250,25 @@ void TFParGen::Set_Lang()
     set_caption(L_SW_Desc, str(ctx_, Str::ParGenDesc));
     set_caption(Btn_OK, str(ctx_, Str::ParGenOk));
     set_caption(Btn_Cancel, str(ctx_, Str::ParGenCancel));
-    GB_wMBus->setTitle(qs(str(ctx_, Str::WmbusGroup)));
+    wmbus_fold_.group->setTitle(qs(str(ctx_, Str::WmbusGroup)));
     set_caption(L_wMBus_Mode, str(ctx_, Str::Mode));
-    GB_Ethernet->setTitle(qs(str(ctx_, Str::EthernetGroup)));
+    ethernet_fold_.group->setTitle(qs(str(ctx_, Str::EthernetGroup)));
     set_caption(L_Eth_IP, str(ctx_, Str::IpAddress));
     set_caption(L_Eth_SM, str(ctx_, Str::SubnetMask));
     set_caption(CB_Eth_EN_GAT, str(ctx_, Str::Gateway));
     CB_Eth_EN_GAT->adjustSize();
-    for (QPushButton* b : {Btn_wMBus_Collapse, Btn_Ethernet_Collapse})
-        set_hint(b, str(ctx_, Str::Collapse));
-    for (QPushButton* b : {Btn_wMBus_Expande, Btn_Ethernet_Expande})
-        set_hint(b, str(ctx_, Str::Expand));
+    for (const FoldGroup* fold : {&wmbus_fold_, &ethernet_fold_}) {
+        set_hint(fold->collapse, str(ctx_, Str::Collapse));
+        set_hint(fold->expand, str(ctx_, Str::Expand));
+    }
     // Names for screen readers, from the captions the window shows.
     CB_wMBus_Mode->setAccessibleName(qs(str(ctx_, Str::Mode)).simplified());
     const std::span<QLineEdit* const> fields(octet_fields_);
-    name_octet_fields(qs(str(ctx_, Str::IpAddress)), fields.subspan(0, 4));
-    name_octet_fields(qs(str(ctx_, Str::SubnetMask)), fields.subspan(4, 4));
-    name_octet_fields(qs(str(ctx_, Str::Gateway)), fields.subspan(8, 4));
+    name_octet_fields(qs(str(ctx_, Str::IpAddress)), fields.subspan(ip_offset, octets_per_address));
+    name_octet_fields(qs(str(ctx_, Str::SubnetMask)),
+                      fields.subspan(mask_offset, octets_per_address));
+    name_octet_fields(qs(str(ctx_, Str::Gateway)),
+                      fields.subspan(gateway_offset, octets_per_address));
 }
 
 void TFParGen::showEvent(QShowEvent* event)
@@ -298,11 +310,8 @@ ParGenValues TFParGen::values_from_controls() const
 {
     ParGenValues v;
     v.mode_index = CB_wMBus_Mode->currentIndex();
-    for (std::size_t i = 0; i < 4; ++i) {
-        v.ip[i] = ss(octet_fields_[i]->text());
-        v.sm[i] = ss(octet_fields_[4 + i]->text());
-        v.gat[i] = ss(octet_fields_[8 + i]->text());
-    }
+    for (std::size_t i = 0; i < pargen_octet_count; ++i)
+        v.octets[i] = ss(octet_fields_[i]->text());
     v.gateway_enabled = CB_Eth_EN_GAT->isChecked();
     return v;
 }
@@ -311,11 +320,8 @@ void TFParGen::show_values(const ParGenValues& values)
 {
     const bool known_mode = values.mode_index == 0 || values.mode_index == 1;
     CB_wMBus_Mode->setCurrentIndex(known_mode ? values.mode_index : -1);
-    for (std::size_t i = 0; i < 4; ++i) {
-        octet_fields_[i]->setText(qs(values.ip[i]));
-        octet_fields_[4 + i]->setText(qs(values.sm[i]));
-        octet_fields_[8 + i]->setText(qs(values.gat[i]));
-    }
+    for (std::size_t i = 0; i < pargen_octet_count; ++i)
+        octet_fields_[i]->setText(qs(values.octets[i]));
     CB_Eth_EN_GAT->setChecked(values.gateway_enabled);
 }
 
@@ -356,102 +362,69 @@ void TFParGen::On_Click()
     Is_Change = true;
 }
 
-bool TFParGen::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        for (std::size_t i = 0; i < octet_fields_.size(); ++i) {
-            if (watched == octet_fields_[i])
-                return KeyPress(static_cast<int>(i), *static_cast<QKeyEvent*>(event));
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-bool TFParGen::KeyPress(int field, const QKeyEvent& key)
-{
-    // Typing an address as "192.168.0.5" walks the fields; the dot itself
-    // never belongs in an octet.
-    if (key.text() != ".")
-        return false;
-    const int next = next_octet_field(field);
-    if (next >= 0) {
-        QLineEdit* target = octet_fields_[static_cast<std::size_t>(next)];
-        if (target->isVisible() && target->isEnabled() && target->focusPolicy() != Qt::NoFocus) {
-            target->setFocus(Qt::TabFocusReason);
-            // Entering a field selects its text, so typing the next octet
-            // replaces it; done here as well since focus events only arrive
-            // while the window is active.
-            target->selectAll();
-        }
-    }
-    return true;
-}
-
 void TFParGen::Collapse_Expand_Creation()
 {
-    GB_wMBus_Visible = true;
-    GB_Ethernet_Visible = true;
-    for (QPushButton* b :
-         {Btn_wMBus_Collapse, Btn_wMBus_Expande, Btn_Ethernet_Collapse, Btn_Ethernet_Expande})
-        b->move(280, 10);
-    Btn_wMBus_Collapse->show();
-    Btn_Ethernet_Collapse->show();
-    Btn_wMBus_Expande->hide();
-    Btn_Ethernet_Expande->hide();
+    for (FoldGroup* fold : {&wmbus_fold_, &ethernet_fold_}) {
+        fold->expanded = true;
+        fold->collapse->move(280, 10);
+        fold->expand->move(280, 10);
+        fold->collapse->show();
+        fold->expand->hide();
+    }
 }
 
-void TFParGen::set_group_contents_visible(QGroupBox* group, bool visible)
+void TFParGen::set_group_contents_visible(const FoldGroup& fold, bool visible)
 {
     // Everything but the fold buttons. Controls below the caption strip are
     // hidden too, not just clipped, so that the keyboard cannot reach them.
-    for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child == Btn_wMBus_Collapse || child == Btn_wMBus_Expande ||
-            child == Btn_Ethernet_Collapse || child == Btn_Ethernet_Expande)
+    for (QWidget* child : fold.group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child == fold.collapse || child == fold.expand)
             continue;
         child->setVisible(visible);
     }
 }
 
-void TFParGen::Btn_GB_Collapse(QPushButton* button)
+void TFParGen::Btn_GB_Collapse(FoldGroup& fold)
 {
-    const bool wmbus = button == Btn_wMBus_Collapse;
-    QGroupBox* group = wmbus ? GB_wMBus : GB_Ethernet;
-    group->resize(group->width(), collapsed_height);
-    set_group_contents_visible(group, false);
-    (wmbus ? Btn_wMBus_Collapse : Btn_Ethernet_Collapse)->hide();
-    (wmbus ? Btn_wMBus_Expande : Btn_Ethernet_Expande)->show();
-    (wmbus ? GB_wMBus_Visible : GB_Ethernet_Visible) = false;
-    Move_GroupBoxs();
+    set_expanded(fold, false);
 }
 
-void TFParGen::Btn_GB_Expande(QPushButton* button)
+void TFParGen::Btn_GB_Expande(FoldGroup& fold)
 {
-    const bool wmbus = button == Btn_wMBus_Expande;
-    QGroupBox* group = wmbus ? GB_wMBus : GB_Ethernet;
-    set_group_contents_visible(group, true);
-    (wmbus ? Btn_wMBus_Collapse : Btn_Ethernet_Collapse)->show();
-    (wmbus ? Btn_wMBus_Expande : Btn_Ethernet_Expande)->hide();
-    (wmbus ? GB_wMBus_Visible : GB_Ethernet_Visible) = true;
+    set_expanded(fold, true);
+}
+
+void TFParGen::set_expanded(FoldGroup& fold, bool expanded)
+{
+    // Folding shrinks the group here; unfolding leaves its height to
+    // Move_GroupBoxs, which knows it.
+    if (!expanded)
+        fold.group->resize(fold.group->width(), collapsed_height);
+    set_group_contents_visible(fold, expanded);
+    fold.collapse->setVisible(expanded);
+    fold.expand->setVisible(!expanded);
+    fold.expanded = expanded;
     Move_GroupBoxs();
 }
 
 void TFParGen::Move_GroupBoxs()
 {
-    GB_wMBus->move(group_left, first_group_top);
-    GB_wMBus->show();
-    if (GB_wMBus_Visible)
-        GB_wMBus->resize(group_width, CB_wMBus_Mode->geometry().bottom() + 1 + group_gap);
+    // The groups stand one under the other; an unfolded group reaches just
+    // below its lowest control.
+    int top = first_group_top;
+    for (const FoldGroup* fold : {&wmbus_fold_, &ethernet_fold_}) {
+        fold->group->move(group_left, top);
+        fold->group->show();
+        if (fold->expanded)
+            fold->group->resize(group_width, fold->lowest->geometry().bottom() + 1 + group_gap);
+        top = fold->group->geometry().bottom() + 1 + group_gap;
+    }
 
-    GB_Ethernet->move(group_left, GB_wMBus->geometry().bottom() + 1 + group_gap);
-    GB_Ethernet->show();
-    if (GB_Ethernet_Visible)
-        GB_Ethernet->resize(group_width, octet_fields_.back()->geometry().bottom() + 1 + group_gap);
-
-    const int buttons_top = GB_Ethernet->geometry().bottom() + 1 + 13;
+    const int buttons_top = ethernet_fold_.group->geometry().bottom() + 1 + 13;
     Btn_OK->move(Btn_OK->x(), buttons_top);
     Btn_Cancel->move(Btn_Cancel->x(), buttons_top);
 
-    set_fixed_client_size(this, client_width, GB_Ethernet->geometry().bottom() + 1 + 54);
+    set_fixed_client_size(this, client_width, ethernet_fold_.group->geometry().bottom() + 1 + 54);
 }
 
 } // namespace trellan

@@ -48,22 +48,31 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A group box that folds to its caption strip and back. Only one of its
+    // two buttons shows at a time; the bottom of `lowest` sets the unfolded
+    // height.
+    struct FoldGroup {
+        QGroupBox* group = nullptr;
+        QPushButton* collapse = nullptr;
+        QPushButton* expand = nullptr;
+        QWidget* lowest = nullptr;
+        bool expanded = true;
+    };
+
     void FormShow();
     void FormActivate();
     void Collapse_Expand_Creation();
-    void Btn_GB_Collapse(QPushButton* button);
-    void Btn_GB_Expande(QPushButton* button);
+    void Btn_GB_Collapse(FoldGroup& fold);
+    void Btn_GB_Expande(FoldGroup& fold);
+    void set_expanded(FoldGroup& fold, bool expanded);
     void On_Change();
     void On_Click();
-    // True when the key was the full stop and has been dealt with.
-    bool KeyPress(int field, const QKeyEvent& key);
 
     ParGenValues values_from_controls() const;
     void show_values(const ParGenValues& values);
-    void set_group_contents_visible(QGroupBox* group, bool visible);
+    void set_group_contents_visible(const FoldGroup& fold, bool visible);
     void set_tab_order();
     void enable_gateway_fields();
 
@@ -71,27 +80,24 @@ private:
     Services& services_;
 
     bool Is_Change = false;
-    bool GB_wMBus_Visible = true;
-    bool GB_Ethernet_Visible = true;
 
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;
 
-    QGroupBox* GB_wMBus = nullptr;
+    // GB_wMBus with Btn_wMBus_Collapse and Btn_wMBus_Expande.
+    FoldGroup wmbus_fold_;
     QLabel* L_wMBus_Mode = nullptr;
     QComboBox* CB_wMBus_Mode = nullptr;
-    QPushButton* Btn_wMBus_Collapse = nullptr;
-    QPushButton* Btn_wMBus_Expande = nullptr;
 
-    QGroupBox* GB_Ethernet = nullptr;
+    // GB_Ethernet with Btn_Ethernet_Collapse and Btn_Ethernet_Expande.
+    FoldGroup ethernet_fold_;
     QLabel* L_Eth_IP = nullptr;
     QLabel* L_Eth_SM = nullptr;
     QCheckBox* CB_Eth_EN_GAT = nullptr;
-    // E_Eth_IP1..IP4, E_Eth_SM1..SM4, E_Eth_GAT1..GAT4: the order the full
-    // stop walks and the order of the checks.
+    // E_Eth_IP1..IP4, E_Eth_SM1..SM4, E_Eth_GAT1..GAT4, indexed by octet
+    // field as ParGenValues::octets is: the order the full stop walks and the
+    // order of the checks.
     std::array<QLineEdit*, pargen_octet_count> octet_fields_{};
-    QPushButton* Btn_Ethernet_Collapse = nullptr;
-    QPushButton* Btn_Ethernet_Expande = nullptr;
 
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;

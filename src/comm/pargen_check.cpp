@@ -6,6 +6,15 @@
 namespace trellan {
 namespace {
 
+// The message of a failing octet field: the entries follow the fields.
+constexpr Str octet_range_message(std::size_t field)
+{
+    return static_cast<Str>(static_cast<int>(Str::Ip1Range) + static_cast<int>(field));
+}
+static_assert(octet_range_message(ip_offset) == Str::Ip1Range &&
+              octet_range_message(mask_offset) == Str::Mask1Range &&
+              octet_range_message(gateway_offset) == Str::Gateway1Range &&
+              octet_range_message(pargen_octet_count - 1) == Str::Gateway4Range);
 
 bool valid_octet(const std::string& text)
 {
@@ -17,23 +26,13 @@ bool valid_octet(const std::string& text)
 
 std::optional<Str> Controllo_Dati(const ParGenValues& values)
 {
-    const std::array<const std::array<std::string, 4>*, 3> groups = {&values.ip, &values.sm,
-                                                                     &values.gat};
     // A disabled gateway is not checked, so whatever it holds is saved as typed.
-    const std::size_t checked_groups = values.gateway_enabled ? 3 : 2;
-    for (std::size_t g = 0; g < checked_groups; ++g) {
-        for (std::size_t i = 0; i < 4; ++i) {
-            if (!valid_octet((*groups[g])[i]))
-                return static_cast<Str>(static_cast<int>(Str::Ip1Range) + static_cast<int>(g * 4 + i));
-        }
+    const std::size_t checked = values.gateway_enabled ? pargen_octet_count : gateway_offset;
+    for (std::size_t field = 0; field < checked; ++field) {
+        if (!valid_octet(values.octets[field]))
+            return octet_range_message(field);
     }
     return std::nullopt;
-}
-
-int next_octet_field(int field)
-{
-    constexpr int last = static_cast<int>(pargen_octet_count) - 1;
-    return field >= 0 && field < last ? field + 1 : -1;
 }
 
 } // namespace trellan

@@ -1,5 +1,4 @@
-// The checks of the communication settings dialog and the order in which the
-// full stop moves through its twelve octet fields.
+// The checks of the communication settings dialog's octet fields.
 #pragma once
 
 #include <optional>
@@ -15,9 +14,5 @@ namespace trellan {
 // (Str::Ip1Range up to Str::Gateway4Range), nothing when all pass. The mode is
 // not checked.
 std::optional<Str> Controllo_Dati(const ParGenValues& values);
-
-// The octet field (0..11, same order as above) that the full stop moves to
-// from `field`, or -1 from the last field (GAT4) and for any other number.
-int next_octet_field(int field);
 
 } // namespace trellan

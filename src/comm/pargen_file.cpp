@@ -9,22 +9,6 @@
 namespace trellan {
 namespace {
 
-const std::array<std::string, 4> default_ip = {"192", "168", "0", "5"};
-const std::array<std::string, 4> default_sm = {"255", "255", "255", "0"};
-const std::array<std::string, 4> default_gat = {"192", "168", "0", "1"};
-
-// The twelve octet texts of `values` in field order, for code that walks them.
-std::array<const std::string*, pargen_octet_count> octets_of(const ParGenValues& values)
-{
-    std::array<const std::string*, pargen_octet_count> out{};
-    for (std::size_t i = 0; i < 4; ++i) {
-        out[i] = &values.ip[i];
-        out[4 + i] = &values.sm[i];
-        out[8 + i] = &values.gat[i];
-    }
-    return out;
-}
-
 // `text` cut to at most `max` bytes, without splitting a UTF-8 character.
 void cut_text(std::string& text, std::size_t max)
 {
@@ -65,9 +49,8 @@ ParGenValues pargen_defaults()
 {
     ParGenValues v;
     v.mode_index = 0;
-    v.ip = default_ip;
-    v.sm = default_sm;
-    v.gat = default_gat;
+    for (std::size_t i = 0; i < pargen_octet_count; ++i)
+        v.octets[i] = pargen_default_octets[i];
     v.gateway_enabled = false;
     return v;
 }
@@ -77,14 +60,9 @@ ParGenValues pargen_values_from(const ParGenTexts& texts)
     ParGenValues v = pargen_defaults();
     if (const auto& mode = texts[ParGenKey::wMBus_Mode])
         v.mode_index = Text_To_Int(*mode, 0);
-    for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < pargen_octet_count; ++i)
         if (const auto& t = texts[pargen_octet_key(i)])
-            v.ip[i] = *t;
-        if (const auto& t = texts[pargen_octet_key(4 + i)])
-            v.sm[i] = *t;
-        if (const auto& t = texts[pargen_octet_key(8 + i)])
-            v.gat[i] = *t;
-    }
+            v.octets[i] = *t;
     const auto& en_gat = texts[ParGenKey::Ethernet_EN_GAT];
     v.gateway_enabled = en_gat && *en_gat == "1";
     return v;
@@ -99,9 +77,10 @@ std::string pargen_document(const ParGenValues& values)
     root.children.push_back({std::string(pargen_names[0]),
                              mode_selected ? std::to_string(values.mode_index) : "-1",
                              {}});
-    const auto octets = octets_of(values);
-    for (std::size_t i = 0; i < pargen_octet_count; ++i)
-        root.children.push_back({std::string(pargen_names[1 + i]), *octets[i], {}});
+    for (std::size_t i = 0; i < pargen_octet_count; ++i) {
+        const auto key = static_cast<std::size_t>(pargen_octet_key(i));
+        root.children.push_back({std::string(pargen_names[key]), values.octets[i], {}});
+    }
     root.children.push_back(
         {std::string(pargen_names[pargen_key_count - 1]), values.gateway_enabled ? "1" : "0", {}});
 

@@ -43,11 +43,34 @@ inline constexpr std::string_view pargen_root_name = "Par_Gen";
 // Written after the settings element; never read back.
 inline constexpr std::string_view pargen_comment = "SW_VERSION = 1.002";
 
-// Octet field 0..11 (IP1..IP4, SM1..SM4, GAT1..GAT4) to its key.
+// The twelve Ethernet octets are one array wherever they are held (the values
+// here, the dialog's fields, the image): address, mask and gateway, four
+// octets each, in the order of the file. A field is an index into it.
+inline constexpr std::size_t octets_per_address = 4;
+inline constexpr std::size_t ip_offset = 0;
+inline constexpr std::size_t mask_offset = ip_offset + octets_per_address;
+inline constexpr std::size_t gateway_offset = mask_offset + octets_per_address;
+static_assert(gateway_offset + octets_per_address == pargen_octet_count);
+
+// The dialog's defaults, 192.168.0.5, 255.255.255.0 and gateway 192.168.0.1,
+// in field order. The image builder falls back on the same numbers for an
+// octet it cannot read.
+// clang-format off
+inline constexpr std::array<std::string_view, pargen_octet_count> pargen_default_octets = {
+    "192", "168", "0",   "5",
+    "255", "255", "255", "0",
+    "192", "168", "0",   "1",
+};
+// clang-format on
+
+// Octet field 0..11 to its key.
 constexpr ParGenKey pargen_octet_key(std::size_t field)
 {
     return static_cast<ParGenKey>(static_cast<std::size_t>(ParGenKey::Ethernet_IP1) + field);
 }
+static_assert(pargen_octet_key(mask_offset) == ParGenKey::Ethernet_SM1 &&
+              pargen_octet_key(gateway_offset) == ParGenKey::Ethernet_GAT1 &&
+              pargen_octet_key(pargen_octet_count - 1) == ParGenKey::Ethernet_GAT4);
 
 // The raw texts of a ParGen.xml, each exactly as it stands in the file
 // (untrimmed). A value is absent when its element is missing or its content
@@ -80,18 +103,21 @@ inline constexpr std::size_t max_octet_text_length = 64;
 // first) gives a ParGenTexts with every value absent.
 Result<std::optional<ParGenTexts>> read_pargen_file(const std::string& path);
 
+// The texts of the twelve octet fields, indexed by field.
+using ParGenOctets = std::array<std::string, pargen_octet_count>;
+
 // The values as the settings dialog holds them. mode_index is the index in
 // the mode list (0 = "S", 1 = "T"); any other number means no mode is selected.
 // The octets are the texts of the edit fields, never converted.
 struct ParGenValues {
     int mode_index = 0;
-    std::array<std::string, 4> ip, sm, gat;
+    ParGenOctets octets;
     bool gateway_enabled = false;
 
     bool operator==(const ParGenValues&) const = default;
 };
 
-// Mode S, 192.168.0.5, 255.255.255.0, gateway 192.168.0.1 not ticked.
+// Mode S, pargen_default_octets, gateway not ticked.
 ParGenValues pargen_defaults();
 
 // The dialog's reading of the texts: a missing value takes its default, the

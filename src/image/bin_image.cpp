@@ -13,7 +13,7 @@ namespace trellan {
 namespace {
 
 // Where a row of the layout takes its bytes from.
-enum class Source : std::uint8_t { fixed, ip, sm, gat, mode };
+enum class Source : std::uint8_t { fixed, octets, mode };
 
 struct BinField {
     std::uint16_t offset;
@@ -30,9 +30,7 @@ constexpr BinField layout[] = {
     {4, 4, 250000, Source::fixed},   // Bin_0004
     {8, 4, 9600, Source::fixed},     // Bin_0008
     {12, 28, 0, Source::fixed},      // Bin_0012..Bin_0036
-    {40, 4, 0, Source::ip},          // Ethernet_IP
-    {44, 4, 0, Source::sm},          // Ethernet_SM
-    {48, 4, 0, Source::gat},         // Ethernet_GAT
+    {40, 12, 0, Source::octets},     // Ethernet_IP, Ethernet_SM, Ethernet_GAT
     {52, 2, 10000, Source::fixed},   // Bin_0052
     {54, 2, 0, Source::fixed},       // Bin_0054
     {56, 2, 502, Source::fixed},     // Bin_0056
@@ -92,7 +90,7 @@ constexpr bool layout_is_sound()
             return false;
         const std::size_t wanted = f.source == Source::fixed  ? f.width
                                    : f.source == Source::mode ? 1
-                                                              : 4;
+                                                              : pargen_octet_count;
         if (f.width != wanted)
             return false;
         next += f.width;
@@ -101,12 +99,41 @@ constexpr bool layout_is_sound()
 }
 static_assert(layout_is_sound(), "the image layout has a gap, an overlap or a value too wide");
 
-// Fallbacks of the octets when a value is missing or not a number. The
-// gateway's fallback only matters when the gateway is enabled.
-constexpr std::array<std::int32_t, 4> fallback_ip = {192, 168, 0, 5};
-constexpr std::array<std::int32_t, 4> fallback_sm = {255, 255, 255, 0};
-constexpr std::array<std::int32_t, 4> fallback_gat = {192, 168, 0, 1};
-constexpr std::array<std::uint8_t, 4> gateway_off = {255, 255, 255, 255};
+// A default octet as a number, or -1 when its text is not a decimal number
+// of 0..255.
+constexpr std::int32_t default_octet_number(std::string_view text)
+{
+    if (text.empty() || text.size() > 3)
+        return -1;
+    std::int32_t n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n <= 255 ? n : -1;
+}
+
+// The dialog's default octets as numbers: what an octet that is missing or
+// not a number falls back on, and the address and mask of the image built
+// without a ParGen.xml. The gateway's fallback only matters when the gateway
+// is enabled.
+constexpr std::array<std::int32_t, pargen_octet_count> fallback_octets = [] {
+    std::array<std::int32_t, pargen_octet_count> out{};
+    for (std::size_t i = 0; i < pargen_octet_count; ++i)
+        out[i] = default_octet_number(pargen_default_octets[i]);
+    return out;
+}();
+static_assert(std::ranges::none_of(fallback_octets, [](std::int32_t n) { return n < 0; }),
+              "every default octet must be a decimal number of 0..255");
+
+using ImageOctets = std::array<std::uint8_t, pargen_octet_count>;
+
+// A gateway that is off is written as 255.255.255.255.
+void switch_gateway_off(ImageOctets& octets)
+{
+    std::fill_n(octets.begin() + gateway_offset, octets_per_address, std::uint8_t{255});
+}
 
 std::uint8_t low_byte(std::int32_t n)
 {
@@ -152,9 +179,8 @@ void BinImageBuilder::Set_Default_Bin()
 {
     // Without a ParGen.xml the mode code stays 0 (not the code of "S") and the
     // gateway is off.
-    vars_.ip = {192, 168, 0, 5};
-    vars_.sm = {255, 255, 255, 0};
-    vars_.gat = gateway_off;
+    std::transform(fallback_octets.begin(), fallback_octets.end(), vars_.octets.begin(), low_byte);
+    switch_gateway_off(vars_.octets);
     vars_.mode_code = 0;
 }
 
@@ -169,16 +195,13 @@ Status BinImageBuilder::Read_ParGen_Bin(const std::string& file_pargen)
 
     // The mode is mapped on the whole number, so 256 is "other", not "S".
     vars_.mode_code = bin_mode_code(read_number(texts[ParGenKey::wMBus_Mode], 0));
-    for (std::size_t i = 0; i < 4; ++i) {
-        vars_.ip[i] = low_byte(read_number(texts[pargen_octet_key(i)], fallback_ip[i]));
-        vars_.sm[i] = low_byte(read_number(texts[pargen_octet_key(4 + i)], fallback_sm[i]));
-        vars_.gat[i] = low_byte(read_number(texts[pargen_octet_key(8 + i)], fallback_gat[i]));
-    }
+    for (std::size_t i = 0; i < pargen_octet_count; ++i)
+        vars_.octets[i] = low_byte(read_number(texts[pargen_octet_key(i)], fallback_octets[i]));
     // Only an explicit "0" or no readable value switches the gateway off; any
     // other text, an empty one included, keeps what was read.
     const auto& en_gat = texts[ParGenKey::Ethernet_EN_GAT];
     if (!en_gat || *en_gat == "0")
-        vars_.gat = gateway_off;
+        switch_gateway_off(vars_.octets);
     return {};
 }
 
@@ -192,14 +215,8 @@ void BinImageBuilder::Encode_Bin()
             for (std::size_t b = 0; b < f.width && b < 4; ++b)
                 at[b] = static_cast<std::uint8_t>(f.value >> (8 * b));
             break;
-        case Source::ip:
-            std::copy(vars_.ip.begin(), vars_.ip.end(), at);
-            break;
-        case Source::sm:
-            std::copy(vars_.sm.begin(), vars_.sm.end(), at);
-            break;
-        case Source::gat:
-            std::copy(vars_.gat.begin(), vars_.gat.end(), at);
+        case Source::octets:
+            std::copy(vars_.octets.begin(), vars_.octets.end(), at);
             break;
         case Source::mode:
             *at = vars_.mode_code;

@@ -42,11 +42,10 @@ public:
     const BinImage& image() const { return image_; }
 
 private:
-    // The four fields that come from ParGen.xml; all others are fixed.
+    // The fields that come from ParGen.xml; all others are fixed. The octets
+    // are indexed by octet field, as ParGenValues::octets is.
     struct Variables {
-        std::array<std::uint8_t, 4> ip{};
-        std::array<std::uint8_t, 4> sm{};
-        std::array<std::uint8_t, 4> gat{};
+        std::array<std::uint8_t, pargen_octet_count> octets{};
         std::uint8_t mode_code = 0;
     };
 

@@ -26,7 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::array<const char*, 12> octet_names = {
+// The octet fields by object name, indexed by octet field.
+const std::array<const char*, pargen_octet_count> octet_names = {
     "E_Eth_IP1", "E_Eth_IP2", "E_Eth_IP3",  "E_Eth_IP4",  "E_Eth_SM1",  "E_Eth_SM2",
     "E_Eth_SM3", "E_Eth_SM4", "E_Eth_GAT1", "E_Eth_GAT2", "E_Eth_GAT3", "E_Eth_GAT4"};
 
@@ -67,11 +68,11 @@ protected:
     }
     QLineEdit* field(const char* name) { return find<QLineEdit>(name); }
     std::string text(const char* name) { return ss(field(name)->text()); }
-    std::vector<std::string> octets()
+    ParGenOctets octets()
     {
-        std::vector<std::string> out;
-        for (const char* n : octet_names)
-            out.push_back(text(n));
+        ParGenOctets out;
+        for (std::size_t i = 0; i < pargen_octet_count; ++i)
+            out[i] = text(octet_names[i]);
         return out;
     }
     // Replaces a field's text the way a user does: select all, type.
@@ -222,8 +223,8 @@ TEST_F(ParGenDialogTest, NoModeSelectedIsWrittenAsMinusOne)
 TEST_F(ParGenDialogTest, MissingFileShowsTheDefaultsSilently)
 {
     open();
-    EXPECT_EQ(octets(), (std::vector<std::string>{"192", "168", "0", "5", "255", "255", "255", "0",
-                                                  "192", "168", "0", "1"}));
+    EXPECT_EQ(octets(), (ParGenOctets{"192", "168", "0", "5", "255", "255", "255", "0", "192", "168",
+                                      "0", "1"}));
     EXPECT_EQ(find<QComboBox>("CB_wMBus_Mode")->currentIndex(), 0);
     EXPECT_FALSE(find<QCheckBox>("CB_Eth_EN_GAT")->isChecked());
     EXPECT_TRUE(fake.boxes.shown.empty());
@@ -238,8 +239,8 @@ TEST_F(ParGenDialogTest, NotWellFormedFileIsReportedAndTheDialogOpensWithTheCont
     ASSERT_EQ(fake.boxes.errors().size(), 1u);
     EXPECT_FALSE(fake.boxes.errors()[0].empty());
     EXPECT_TRUE(dialog().isVisible());
-    EXPECT_EQ(octets(), (std::vector<std::string>{"192", "168", "0", "10", "255", "255", "255", "0",
-                                                  "192", "168", "0", "1"}));
+    EXPECT_EQ(octets(), (ParGenOctets{"192", "168", "0", "10", "255", "255", "255", "0", "192",
+                                      "168", "0", "1"}));
     EXPECT_EQ(find<QComboBox>("CB_wMBus_Mode")->currentIndex(), 0);
     EXPECT_FALSE(find<QCheckBox>("CB_Eth_EN_GAT")->isChecked());
     dialog().reject();
@@ -266,18 +267,17 @@ TEST_F(ParGenDialogTest, TypedTextIsSavedAndShownAgainExactly)
 {
     open();
     find<QComboBox>("CB_wMBus_Mode")->setCurrentIndex(1);
-    const std::vector<std::string> typed = {" 10", "0x0A", "$FF", "010", "255", "255",
-                                            "255", "0",    "x0A", "1",   "2",   "3"};
+    const ParGenOctets typed = {" 10", "0x0A", "$FF", "010", "255", "255",
+                                "255", "0",    "x0A", "1",   "2",   "3"};
     QTest::mouseClick(find<QCheckBox>("CB_Eth_EN_GAT"), Qt::LeftButton, {}, QPoint(6, 8));
-    for (std::size_t i = 0; i < octet_names.size(); ++i)
+    for (std::size_t i = 0; i < pargen_octet_count; ++i)
         type_into(octet_names[i], typed[i]);
     click("Btn_OK");
     ASSERT_TRUE(fake.boxes.shown.empty()) << fake.boxes.shown[0].text;
     ASSERT_EQ(dialog().result(), QDialog::Accepted);
 
     const ParGenValues saved = saved_values();
-    EXPECT_EQ(saved.ip[0], " 10");
-    EXPECT_EQ(saved.gat[0], "x0A");
+    EXPECT_EQ(saved.octets, typed);
     EXPECT_EQ(saved.mode_index, 1);
     EXPECT_TRUE(saved.gateway_enabled);
 
@@ -343,7 +343,7 @@ TEST_F(ParGenDialogTest, CancelAsksOnlyAfterAnEdit)
         fake.boxes.shown.clear();
         open();
         e.make();
-        const std::vector<std::string> edited = octets();
+        const ParGenOctets edited = octets();
         fake.boxes.answers = {false};
         click("Btn_Cancel");
         ASSERT_EQ(fake.boxes.shown.size(), 1u) << e.name;
@@ -380,10 +380,10 @@ TEST_F(ParGenDialogTest, FullStopMovesToTheNextOctetAndIsNeverInserted)
     field("E_Eth_IP1")->selectAll();
     type_at_focus("10.20.x.5");
     EXPECT_EQ(dialog().focusWidget(), field("E_Eth_IP4"));
-    EXPECT_EQ(octets()[0], "10");
-    EXPECT_EQ(octets()[1], "20");
-    EXPECT_EQ(octets()[2], "x") << "letters are typed as they come";
-    EXPECT_EQ(octets()[3], "5");
+    EXPECT_EQ(octets()[ip_offset], "10");
+    EXPECT_EQ(octets()[ip_offset + 1], "20");
+    EXPECT_EQ(octets()[ip_offset + 2], "x") << "letters are typed as they come";
+    EXPECT_EQ(octets()[ip_offset + 3], "5");
 
     QTest::mouseClick(find<QCheckBox>("CB_Eth_EN_GAT"), Qt::LeftButton, {}, QPoint(6, 8));
     field("E_Eth_GAT4")->setFocus();
@@ -398,8 +398,9 @@ TEST_F(ParGenDialogTest, TypingAnAddressFillsTheFourFields)
     field("E_Eth_IP1")->setFocus();
     field("E_Eth_IP1")->selectAll();
     type_at_focus("192.168.1.5");
-    const std::vector<std::string> all = octets();
-    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 4),
+    const ParGenOctets all = octets();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + ip_offset,
+                                       all.begin() + ip_offset + octets_per_address),
               (std::vector<std::string>{"192", "168", "1", "5"}));
 }
 

@@ -1,6 +1,8 @@
 // Reading and writing ParGen.xml through real files and the real parser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "comm/pargen_file.h"
 #include "common/xml_doc.h"
 #include "support/temp_dir.h"
@@ -16,13 +18,15 @@ std::string par_gen(const std::string& children)
     return "<Par_Gen>" + children + "</Par_Gen>";
 }
 
+using Address = std::array<std::string, octets_per_address>;
+
 struct ReadCase {
     const char* name;
     std::string file;
     int mode_index;
     bool gateway_enabled;
-    std::array<std::string, 4> ip;
-    std::array<std::string, 4> gat;
+    Address ip;
+    Address gat; // the mask is always the default one
 };
 
 // Test names in ctest show the case name, not the bytes of the case.
@@ -31,8 +35,19 @@ void PrintTo(const ReadCase& c, std::ostream* os)
     *os << c.name;
 }
 
-const std::array<std::string, 4> def_ip = {"192", "168", "0", "5"};
-const std::array<std::string, 4> def_gat = {"192", "168", "0", "1"};
+const Address def_ip = {"192", "168", "0", "5"};
+const Address def_sm = {"255", "255", "255", "0"};
+const Address def_gat = {"192", "168", "0", "1"};
+
+// The twelve octets in field order.
+ParGenOctets octets_of(const Address& ip, const Address& sm, const Address& gat)
+{
+    ParGenOctets out;
+    std::copy(ip.begin(), ip.end(), out.begin() + ip_offset);
+    std::copy(sm.begin(), sm.end(), out.begin() + mask_offset);
+    std::copy(gat.begin(), gat.end(), out.begin() + gateway_offset);
+    return out;
+}
 
 const ReadCase read_cases[] = {
     {"mode1_selectsT", par_gen("<wMBus_Mode>1</wMBus_Mode>"), 1, false, def_ip, def_gat},
@@ -110,9 +125,7 @@ TEST_P(ReadParGen, DialogValuesFollowTheReadingRules)
     const ParGenValues v = pargen_values_from(**read);
     EXPECT_EQ(v.mode_index, c.mode_index);
     EXPECT_EQ(v.gateway_enabled, c.gateway_enabled);
-    EXPECT_EQ(v.ip, c.ip);
-    EXPECT_EQ(v.gat, c.gat);
-    EXPECT_EQ(v.sm, pargen_defaults().sm);
+    EXPECT_EQ(v.octets, octets_of(c.ip, def_sm, c.gat));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadParGen, testing::ValuesIn(read_cases),
@@ -184,7 +197,7 @@ TEST(ReadParGenFile, LongOctetTextsAreCut_shortOnesKept)
         const auto read = read_pargen_file(path);
         ASSERT_TRUE(read.ok() && read->has_value());
         EXPECT_EQ((**read)[ParGenKey::Ethernet_SM3], c.read);
-        EXPECT_EQ(pargen_values_from(**read).sm[2], c.read);
+        EXPECT_EQ(pargen_values_from(**read).octets[mask_offset + 2], c.read);
     }
 }
 
@@ -221,9 +234,8 @@ TEST(WriteParGen, ValuesReadBackExactly)
     const auto path = (dir / "ParGen.xml").string();
     ParGenValues v;
     v.mode_index = 1;
-    v.ip = {" 10", "0x0A", "$0A", "x0A"};
-    v.sm = {"010", "", "255 ", "a<b&c>\"'"};
-    v.gat = {"abc", "1 2", "\xC3\xA9", "-1"};
+    v.octets = octets_of({" 10", "0x0A", "$0A", "x0A"}, {"010", "", "255 ", "a<b&c>\"'"},
+                         {"abc", "1 2", "\xC3\xA9", "-1"});
     v.gateway_enabled = true;
     ASSERT_TRUE(write_pargen_file(path, v).ok());
 

@@ -62,8 +62,10 @@ AppContext settings_version(const fs::path& dir, int version)
 ParGenValues pargen_version(int version)
 {
     ParGenValues v = pargen_defaults();
-    v.ip = version == 0 ? std::array<std::string, 4>{"10", "0", "0", "7"}
-                        : std::array<std::string, 4>{"172", "16", "200", "254"};
+    using Address = std::array<std::string, octets_per_address>;
+    const Address ip =
+        version == 0 ? Address{"10", "0", "0", "7"} : Address{"172", "16", "200", "254"};
+    std::copy(ip.begin(), ip.end(), v.octets.begin() + ip_offset);
     v.gateway_enabled = version == 1;
     return v;
 }

@@ -13,6 +13,7 @@
 #include <QtTest/QTest>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -584,7 +585,8 @@ protected:
 TEST_F(UpdateDeviceTest, WritesTheImageFromTheConfigurationThenOpensTheDialog)
 {
     ParGenValues values = pargen_defaults();
-    values.ip = {"10", "1", "2", "3"};
+    const std::array<std::string, octets_per_address> ip = {"10", "1", "2", "3"};
+    std::copy(ip.begin(), ip.end(), values.octets.begin() + ip_offset);
     configuration(pargen_document(values));
     start();
     std::string image_while_shown;
