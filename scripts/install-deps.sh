@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core libx11-dev
     qt6-translations-l10n at-spi2-core gir1.2-atspi-2.0 python3-gi dbus
-    iproute2 python3 clang libclang-rt-dev
+    iproute2 python3 clang libclang-rt-dev clang-format
 )
 
 missing=()

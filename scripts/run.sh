@@ -6,8 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)" --target Trellan_wMBus_Ethernet
+# The same build folder as the test command (the `linux` preset).
+cmake --preset linux
+cmake --build --preset linux -j"$(nproc)" --target Trellan_wMBus_Ethernet
 
 program=build/program/Trellan_wMBus_Ethernet
 if [[ -n "${DISPLAY:-}" ]]; then

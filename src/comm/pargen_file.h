@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/product.h"
 #include "common/result.h"
 
 namespace trellan {
@@ -41,7 +42,7 @@ inline constexpr std::array<std::string_view, pargen_key_count> pargen_names = {
 // check it: they take whatever element comes first.
 inline constexpr std::string_view pargen_root_name = "Par_Gen";
 // Written after the settings element; never read back.
-inline constexpr std::string_view pargen_comment = "SW_VERSION = 1.002";
+inline constexpr std::string_view pargen_comment = "SW_VERSION = " TRELLAN_VERSION;
 
 // The twelve Ethernet octets are one array wherever they are held (the values
 // here, the dialog's fields, the image): address, mask and gateway, four

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "maker_host.h"
+#include "product_version.h"
 
 namespace trellan {
 
@@ -13,7 +14,8 @@ inline constexpr std::string_view SW_Code = "SW48213";
 inline constexpr std::string_view hd_code = "HD48213";
 inline constexpr std::string_view mn_code = "MN48213";
 inline constexpr std::string_view SW_Desc = "M-Bus Wireless - Repeater";
-inline constexpr std::string_view sw_version = "1.002";
+// The version, from project() in CMakeLists.txt.
+inline constexpr std::string_view sw_version = TRELLAN_VERSION;
 
 // The maker's web host, from the MAKER_HOST build setting.
 inline constexpr std::string_view maker_host = TRELLAN_MAKER_HOST;
