@@ -13,12 +13,12 @@ namespace trellan::fuzz {
 
 // A property that does not hold is a finding: print it and abort, so
 // libFuzzer saves the input as a crash.
-#define FUZZ_CHECK(cond)                                                                          \
-    do {                                                                                          \
-        if (!(cond)) {                                                                            \
-            std::fprintf(stderr, "property failed at %s:%d: %s\n", __FILE__, __LINE__, #cond);    \
-            std::abort();                                                                         \
-        }                                                                                         \
+#define FUZZ_CHECK(cond)                                                                           \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            std::fprintf(stderr, "property failed at %s:%d: %s\n", __FILE__, __LINE__, #cond);     \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (0)
 
 // One folder per fuzzing process, in memory where the system offers it,
@@ -26,9 +26,9 @@ namespace trellan::fuzz {
 inline const std::filesystem::path& scratch_dir()
 {
     static const std::filesystem::path dir = [] {
-        const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                      : std::filesystem::temp_directory_path();
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
         std::string pattern = (base / "trellan-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();

@@ -20,8 +20,14 @@ bool all_of(std::string_view s, bool (*pred)(char))
     return true;
 }
 
-bool is_dec(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_dec(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_dec(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool is_hex(char c)
+{
+    return is_dec(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // The value the text stands for, or nothing when it is no number.
 std::optional<std::int32_t> reference(std::string_view text)

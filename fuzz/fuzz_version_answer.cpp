@@ -22,7 +22,10 @@ private:
 
 // Four characters read as an integer range from "-999" to "9999"; the sign
 // passes through as Text_To_Int reads it, and no such number is newer than ours.
-bool plausible(int version) { return version == -1 || (version >= -999 && version <= 9999); }
+bool plausible(int version)
+{
+    return version == -1 || (version >= -999 && version <= 9999);
+}
 
 } // namespace
 

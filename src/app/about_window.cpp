@@ -14,8 +14,7 @@
 namespace trellan {
 
 TFAbout::TFAbout(Services& services, QWidget* parent)
-    : QDialog(parent, fixed_dialog_flags),
-      services_(services)
+    : QDialog(parent, fixed_dialog_flags), services_(services)
 {
     setObjectName("FAbout");
     setWindowTitle("About...");
@@ -93,6 +92,9 @@ void TFAbout::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void TFAbout::Label4Click() { services_.urls.open(maker_home_url()); }
+void TFAbout::Label4Click()
+{
+    services_.urls.open(maker_home_url());
+}
 
 } // namespace trellan

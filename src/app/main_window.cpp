@@ -121,11 +121,14 @@ void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
 
     for (QPushButton* b :
          {Btn_New, Btn_Open, Btn_Close, Btn_Info, Btn_Opz, Btn_Prm_Gen, Btn_CreateBin})
-        connect_guarded(b, &QPushButton::clicked, this, services_.boxes, [this, b] { Btn_Click(b); });
-    connect_guarded(L_Tavrin, &ClickLabel::clicked, this, services_.boxes, [this] { L_TavrinClick(); });
+        connect_guarded(b, &QPushButton::clicked, this, services_.boxes,
+                        [this, b] { Btn_Click(b); });
+    connect_guarded(L_Tavrin, &ClickLabel::clicked, this, services_.boxes,
+                    [this] { L_TavrinClick(); });
     connect_guarded(LL_Update, &QLabel::linkActivated, this, services_.boxes,
-            [this](const QString& link) { LL_UpdateLinkClick(link); });
-    connect_guarded(timer_, &QTimer::timeout, this, services_.boxes, [this] { Timer_UpdateTimer(); });
+                    [this](const QString& link) { LL_UpdateLinkClick(link); });
+    connect_guarded(timer_, &QTimer::timeout, this, services_.boxes,
+                    [this] { Timer_UpdateTimer(); });
 
     // 3-5. Folders beside the program.
     set_program_folders(ctx_, dir_app);

@@ -43,8 +43,7 @@ public:
     // Starts a program and waits for it to end, at most the launch time-out;
     // the windows repaint but take no input meanwhile. Does nothing while a
     // program it started earlier is still running.
-    void Start_Program(const std::string& NomeSW, const std::string& Parameter,
-                       std::uint8_t tipo);
+    void Start_Program(const std::string& NomeSW, const std::string& Parameter, std::uint8_t tipo);
     void Create_New_Project();
     void Open_Project();
     void Set_Files();

@@ -71,8 +71,8 @@ Services& real_services()
     static std::unique_ptr<EchoClient> echo = make_icmp_echo_client();
     static std::unique_ptr<HttpClient> http = make_curl_http_client();
     static std::unique_ptr<ProgramLauncher> launcher = make_process_launcher();
-    static Services services{qt_message_boxes(), desktop_url_opener(), system_clock(),
-                             *echo, *http, *launcher};
+    static Services services{qt_message_boxes(), desktop_url_opener(), system_clock(), *echo, *http,
+                             *launcher};
     return services;
 }
 

@@ -106,8 +106,7 @@ QGroupBox* make_group(QWidget* parent, const char* name, int top, int height)
 } // namespace
 
 TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
-    : QDialog(parent, fixed_dialog_flags),
-      ctx_(ctx), services_(services)
+    : QDialog(parent, fixed_dialog_flags), ctx_(ctx), services_(services)
 {
     setObjectName("FParGen");
     apply_form_style(this);
@@ -139,9 +138,9 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
         "E_Eth_IP1", "E_Eth_IP2", "E_Eth_IP3",  "E_Eth_IP4",  "E_Eth_SM1",  "E_Eth_SM2",
         "E_Eth_SM3", "E_Eth_SM4", "E_Eth_GAT1", "E_Eth_GAT2", "E_Eth_GAT3", "E_Eth_GAT4"};
     constexpr std::size_t address_count = pargen_octet_count / octets_per_address;
-    static constexpr std::array<const char*, address_count * (octets_per_address - 1)> dot_names =
-        {"L_Dot_IP1", "L_Dot_IP2",  "L_Dot_IP3",  "L_Dot_SM1", "L_Dot_SM2",
-         "L_Dot_SM3", "L_Dot_GAT1", "L_Dot_GAT2", "L_Dot_GAT3"};
+    static constexpr std::array<const char*, address_count*(octets_per_address - 1)> dot_names = {
+        "L_Dot_IP1", "L_Dot_IP2",  "L_Dot_IP3",  "L_Dot_SM1", "L_Dot_SM2",
+        "L_Dot_SM3", "L_Dot_GAT1", "L_Dot_GAT2", "L_Dot_GAT3"};
     // One row per address, a dot between two octets.
     constexpr std::array<int, address_count> row_tops = {ip_top, sm_top, gat_top};
     for (std::size_t field = 0; field < pargen_octet_count; ++field) {
@@ -154,9 +153,9 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
         edit->setMaxLength(std::numeric_limits<int>::max());
         octet_fields_[field] = edit;
         if (col + 1 < octets_per_address) {
-            QLabel* dot = make_label(GB_Ethernet, dot_names[row * (octets_per_address - 1) + col],
-                                     octet_lefts[col] + octet_width + 1, row_tops[row] + 4,
-                                     LabelStyle::bold);
+            QLabel* dot =
+                make_label(GB_Ethernet, dot_names[row * (octets_per_address - 1) + col],
+                           octet_lefts[col] + octet_width + 1, row_tops[row] + 4, LabelStyle::bold);
             set_caption(dot, ".");
         }
     }
@@ -347,7 +346,8 @@ void TFParGen::Btn_OKClick()
 
 void TFParGen::Btn_CancelClick()
 {
-    if (Is_Change && !services_.boxes.confirm(this, str(ctx_, Str::DiscardChanges), DefaultAnswer::no))
+    if (Is_Change &&
+        !services_.boxes.confirm(this, str(ctx_, Str::DiscardChanges), DefaultAnswer::no))
         return;
     reject();
 }

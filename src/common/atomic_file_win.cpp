@@ -79,7 +79,8 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
     // Someone marked the file read-only: it is not ours to replace. (Windows
     // refuses the replace itself too, but not every Windows-like system does.)
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY))
-        return Status::failure(describe("Cannot replace", path, win_error_text(ERROR_ACCESS_DENIED)));
+        return Status::failure(
+            describe("Cannot replace", path, win_error_text(ERROR_ACCESS_DENIED)));
 
     // A fresh name beside the target, created exclusively.
     std::random_device random;
@@ -128,8 +129,8 @@ Result<std::string> read_file(const std::filesystem::path& path, std::size_t max
     // Opening never waits on a pipe's writer or a device: only a file on a
     // disk is read; anything else counts as unreadable.
     const WinHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         const DWORD error = ::GetLastError();
         const DWORD attributes = attributes_of(path);
@@ -170,8 +171,8 @@ bool is_regular_file(const std::filesystem::path& path)
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
     const WinHandle file(::CreateFileW(path.c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return file.valid() && ::GetFileType(file.get()) == FILE_TYPE_DISK;
 }
 
@@ -180,8 +181,8 @@ bool is_readable_file(const std::filesystem::path& path)
     if (!trellan::is_regular_file(path))
         return false;
     const WinHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return file.valid();
 }
 

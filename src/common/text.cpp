@@ -180,16 +180,16 @@ bool less_ignore_case(std::string_view a, std::string_view b)
 {
     const std::u32string ua = to_u32(a);
     const std::u32string ub = to_u32(b);
-    const auto cmp = std::lexicographical_compare(
-        ua.begin(), ua.end(), ub.begin(), ub.end(),
-        [](char32_t x, char32_t y) { return fold(x) < fold(y); });
+    const auto cmp =
+        std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end(),
+                                     [](char32_t x, char32_t y) { return fold(x) < fold(y); });
     if (cmp)
         return true;
     // Names equal but for case: fall back to the exact order, so sorting is stable
     // and total.
-    const bool equal_folded = !std::lexicographical_compare(
-        ub.begin(), ub.end(), ua.begin(), ua.end(),
-        [](char32_t x, char32_t y) { return fold(x) < fold(y); });
+    const bool equal_folded =
+        !std::lexicographical_compare(ub.begin(), ub.end(), ua.begin(), ua.end(),
+                                      [](char32_t x, char32_t y) { return fold(x) < fold(y); });
     return equal_folded && ua < ub;
 }
 

@@ -62,7 +62,6 @@ void Load_Language(AppContext& ctx);
 // The language file of `name` in `folder`: the exact name when it exists,
 // otherwise a file whose name matches without regard to case. Empty when there
 // is none, or when `name` could reach outside `folder`.
-std::filesystem::path find_lang_file(const std::filesystem::path& folder,
-                                     const std::string& name);
+std::filesystem::path find_lang_file(const std::filesystem::path& folder, const std::string& name);
 
 } // namespace trellan

@@ -94,7 +94,8 @@ LangFileReport Load_Lang_File(AppContext& ctx, const std::filesystem::path& file
     }
 
     if (!decoded.fault.empty())
-        report.status = Status::failure("Cannot decode " + utf8_from_path(file) + ": " + decoded.fault);
+        report.status =
+            Status::failure("Cannot decode " + utf8_from_path(file) + ": " + decoded.fault);
     return report;
 }
 

@@ -112,7 +112,8 @@ enum class Str : int {
     Gateway2Range = 100, // "Error Ethernet!! GATEWAY IP 2 must be between 0 and 255"
     Gateway3Range = 101, // "Error Ethernet!! GATEWAY IP 3 must be between 0 and 255"
     Gateway4Range = 102, // "Error Ethernet!! GATEWAY IP 4 must be between 0 and 255"
-    PortRange = 103, // "Error Ethernet!! Port must be different to 0 or 10000 and between 1 and 65535"
+    PortRange =
+        103, // "Error Ethernet!! Port must be different to 0 or 10000 and between 1 and 65535"
     Companion1Range = 104, // "Error Ethernet!! IP Companion 1 must be between 0 and 255"
     Companion2Range = 105, // "Error Ethernet!! IP Companion 2 must be between 0 and 255"
     Companion3Range = 106, // "Error Ethernet!! IP Companion 3 must be between 0 and 255"

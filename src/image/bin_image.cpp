@@ -26,55 +26,55 @@ struct BinField {
 // are merged into one row; the device firmware defines the meaning of the
 // values, we only reproduce them.
 constexpr BinField layout[] = {
-    {0, 4, 250000, Source::fixed},   // Bin_0000
-    {4, 4, 250000, Source::fixed},   // Bin_0004
-    {8, 4, 9600, Source::fixed},     // Bin_0008
-    {12, 28, 0, Source::fixed},      // Bin_0012..Bin_0036
-    {40, 12, 0, Source::octets},     // Ethernet_IP, Ethernet_SM, Ethernet_GAT
-    {52, 2, 10000, Source::fixed},   // Bin_0052
-    {54, 2, 0, Source::fixed},       // Bin_0054
-    {56, 2, 502, Source::fixed},     // Bin_0056
-    {58, 1, 0, Source::fixed},       // Bin_0058
-    {59, 1, 1, Source::fixed},       // Bin_0059
-    {60, 4, 9600, Source::fixed},    // Bin_0060
-    {64, 8, 0, Source::fixed},       // Bin_0064, Bin_0068
-    {72, 1, 192, Source::fixed},     // Bin_0072[0]
-    {73, 1, 168, Source::fixed},     // Bin_0072[1]
-    {74, 1, 0, Source::fixed},       // Bin_0072[2]
-    {75, 1, 10, Source::fixed},      // Bin_0072[3]
-    {76, 2, 0, Source::fixed},       // Bin_0076
-    {78, 2, 0, Source::fixed},       // Bin_0078, Bin_0079
-    {80, 4, 0, Source::fixed},       // Bin_0080
-    {84, 256, 0, Source::fixed},     // Bin_0084
-    {340, 4, 0, Source::fixed},      // Bin_0340
-    {344, 16, 0, Source::fixed},     // Bin_0344
-    {360, 12, 0, Source::fixed},     // Bin_0360, Bin_0364, Bin_0368
-    {372, 4, 0, Source::fixed},      // Bin_0372..Bin_0375
-    {376, 128, 0, Source::fixed},    // Bin_0376..Bin_0500
-    {504, 4, 19200, Source::fixed},  // Bin_0504
-    {508, 12, 0, Source::fixed},     // Bin_0508..Bin_0516
-    {520, 8, 0, Source::fixed},      // Bin_0520..Bin_0527
-    {528, 1, 1, Source::fixed},      // Bin_0528
-    {529, 5, 0, Source::fixed},      // Bin_0529..Bin_0533
-    {534, 1, 8, Source::fixed},      // Bin_0534
-    {535, 5, 0, Source::fixed},      // Bin_0535..Bin_0539
-    {540, 8, 0, Source::fixed},      // Bin_0540, Bin_0544
-    {548, 20, 0, Source::fixed},     // Bin_0548..Bin_0567
-    {568, 1, 0, Source::mode},       // wMBus_Mode_Code
-    {569, 1, 0, Source::fixed},      // Bin_0569
-    {570, 1, 30, Source::fixed},     // Bin_0570
-    {571, 13, 0, Source::fixed},     // Bin_0571..Bin_0583
-    {584, 1, 3, Source::fixed},      // Bin_0584
-    {585, 1, 5, Source::fixed},      // Bin_0585
-    {586, 1, 5, Source::fixed},      // Bin_0586
-    {587, 5, 0, Source::fixed},      // Bin_0587..Bin_0591
-    {592, 1, 1, Source::fixed},      // Bin_0592
-    {593, 3, 0, Source::fixed},      // Bin_0593
+    {0, 4, 250000, Source::fixed}, // Bin_0000
+    {4, 4, 250000, Source::fixed}, // Bin_0004
+    {8, 4, 9600, Source::fixed}, // Bin_0008
+    {12, 28, 0, Source::fixed}, // Bin_0012..Bin_0036
+    {40, 12, 0, Source::octets}, // Ethernet_IP, Ethernet_SM, Ethernet_GAT
+    {52, 2, 10000, Source::fixed}, // Bin_0052
+    {54, 2, 0, Source::fixed}, // Bin_0054
+    {56, 2, 502, Source::fixed}, // Bin_0056
+    {58, 1, 0, Source::fixed}, // Bin_0058
+    {59, 1, 1, Source::fixed}, // Bin_0059
+    {60, 4, 9600, Source::fixed}, // Bin_0060
+    {64, 8, 0, Source::fixed}, // Bin_0064, Bin_0068
+    {72, 1, 192, Source::fixed}, // Bin_0072[0]
+    {73, 1, 168, Source::fixed}, // Bin_0072[1]
+    {74, 1, 0, Source::fixed}, // Bin_0072[2]
+    {75, 1, 10, Source::fixed}, // Bin_0072[3]
+    {76, 2, 0, Source::fixed}, // Bin_0076
+    {78, 2, 0, Source::fixed}, // Bin_0078, Bin_0079
+    {80, 4, 0, Source::fixed}, // Bin_0080
+    {84, 256, 0, Source::fixed}, // Bin_0084
+    {340, 4, 0, Source::fixed}, // Bin_0340
+    {344, 16, 0, Source::fixed}, // Bin_0344
+    {360, 12, 0, Source::fixed}, // Bin_0360, Bin_0364, Bin_0368
+    {372, 4, 0, Source::fixed}, // Bin_0372..Bin_0375
+    {376, 128, 0, Source::fixed}, // Bin_0376..Bin_0500
+    {504, 4, 19200, Source::fixed}, // Bin_0504
+    {508, 12, 0, Source::fixed}, // Bin_0508..Bin_0516
+    {520, 8, 0, Source::fixed}, // Bin_0520..Bin_0527
+    {528, 1, 1, Source::fixed}, // Bin_0528
+    {529, 5, 0, Source::fixed}, // Bin_0529..Bin_0533
+    {534, 1, 8, Source::fixed}, // Bin_0534
+    {535, 5, 0, Source::fixed}, // Bin_0535..Bin_0539
+    {540, 8, 0, Source::fixed}, // Bin_0540, Bin_0544
+    {548, 20, 0, Source::fixed}, // Bin_0548..Bin_0567
+    {568, 1, 0, Source::mode}, // wMBus_Mode_Code
+    {569, 1, 0, Source::fixed}, // Bin_0569
+    {570, 1, 30, Source::fixed}, // Bin_0570
+    {571, 13, 0, Source::fixed}, // Bin_0571..Bin_0583
+    {584, 1, 3, Source::fixed}, // Bin_0584
+    {585, 1, 5, Source::fixed}, // Bin_0585
+    {586, 1, 5, Source::fixed}, // Bin_0586
+    {587, 5, 0, Source::fixed}, // Bin_0587..Bin_0591
+    {592, 1, 1, Source::fixed}, // Bin_0592
+    {593, 3, 0, Source::fixed}, // Bin_0593
     {596, 4, 424960, Source::fixed}, // Bin_0596
-    {600, 132, 0, Source::fixed},    // reserved
-    {732, 32, 0, Source::fixed},     // Bin_0732
-    {764, 256, 0, Source::fixed},    // Bin_0764
-    {1020, 1024, 0, Source::fixed},  // Bin_1020
+    {600, 132, 0, Source::fixed}, // reserved
+    {732, 32, 0, Source::fixed}, // Bin_0732
+    {764, 256, 0, Source::fixed}, // Bin_0764
+    {1020, 1024, 0, Source::fixed}, // Bin_1020
 };
 
 // The table must tile bytes 0..2043 exactly, and every value must fit its row.
@@ -246,7 +246,8 @@ Status BinImageBuilder::Save_Bin(const std::string& proj_dir) const
     // system's own reason.
     std::error_code ec;
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(bin, ec)))
-        return Status::failure("Cannot write \"" + utf8_from_path(path) + "\": \"" + utf8_from_path(bin) +
+        return Status::failure("Cannot write \"" + utf8_from_path(path) + "\": \"" +
+                               utf8_from_path(bin) +
                                "\" is a link, not a folder of the configuration");
     const std::string_view bytes(reinterpret_cast<const char*>(image_.data()), image_.size());
     // Saving the same configuration again is the common case. A bank.bin that

@@ -66,7 +66,10 @@ std::vector<std::string> Create_Lang_List(const std::string& dir_language, const
     return list;
 }
 
-int page_count(int count) { return (count + langs_per_page - 1) / langs_per_page; }
+int page_count(int count)
+{
+    return (count + langs_per_page - 1) / langs_per_page;
+}
 
 LangPage lang_page(int count, int num_page)
 {
@@ -85,7 +88,10 @@ int next_page(int show_page, int pages, bool forward)
     return show_page >= 2 ? show_page - 1 : show_page;
 }
 
-int slot_entry(int show_page, int slot) { return (show_page - 1) * langs_per_page + slot - 1; }
+int slot_entry(int show_page, int slot)
+{
+    return (show_page - 1) * langs_per_page + slot - 1;
+}
 
 std::string language_name(const std::string& file_name)
 {
@@ -98,13 +104,15 @@ std::string language_name(const std::string& file_name)
 
 std::string page_label(const AppContext& ctx, int page, int pages)
 {
-    return str(ctx, Str::Page) + std::to_string(page) + str(ctx, Str::PageOf) + std::to_string(pages);
+    return str(ctx, Str::Page) + std::to_string(page) + str(ctx, Str::PageOf) +
+           std::to_string(pages);
 }
 
 std::string change_language_question(const AppContext& ctx, const std::string& from,
                                      const std::string& to)
 {
-    return str(ctx, Str::ChangeLanguageFrom) + from + str(ctx, Str::ChangeLanguageTo) + to + str(ctx, Str::ChangeLanguageEnd);
+    return str(ctx, Str::ChangeLanguageFrom) + from + str(ctx, Str::ChangeLanguageTo) + to +
+           str(ctx, Str::ChangeLanguageEnd);
 }
 
 std::optional<std::string> flag_path(const std::string& dir_language, const std::string& name)

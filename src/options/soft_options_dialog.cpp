@@ -53,8 +53,8 @@ constexpr std::size_t max_flag_file_size = 4 * 1024 * 1024;
 
 TFSoftOptions::TFSoftOptions(AppContext& ctx, Services& services, VersionCheckWorker& version_check,
                              QWidget* parent)
-    : QDialog(parent, fixed_dialog_flags),
-      ctx_(ctx), services_(services), version_check_(version_check)
+    : QDialog(parent, fixed_dialog_flags), ctx_(ctx), services_(services),
+      version_check_(version_check)
 {
     setObjectName("FSoftOptions");
     FormCreate();
@@ -89,8 +89,10 @@ void TFSoftOptions::FormCreate()
         L_L[k] = new ClickLabel(TS_Language);
         L_L[k]->setObjectName(qs("L_L" + digit));
         L_L[k]->move(at.x() + flag_size + 10, at.y() + 17);
-        connect_guarded(I_L[k], &ClickLabel::clicked, this, services_.boxes, [this, k] { LangClick(k + 1); });
-        connect_guarded(L_L[k], &ClickLabel::clicked, this, services_.boxes, [this, k] { LangClick(k + 1); });
+        connect_guarded(I_L[k], &ClickLabel::clicked, this, services_.boxes,
+                        [this, k] { LangClick(k + 1); });
+        connect_guarded(L_L[k], &ClickLabel::clicked, this, services_.boxes,
+                        [this, k] { LangClick(k + 1); });
         for (ClickLabel* choice : {I_L[k], L_L[k]}) {
             choice->set_accessible_role(QAccessible::Button);
             choice->installEventFilter(this);
@@ -105,7 +107,8 @@ void TFSoftOptions::FormCreate()
     Btn_Next->setIcon(picture(Picture::next));
     Btn_Next->setLayoutDirection(Qt::RightToLeft); // the arrow after the text
     for (QPushButton* b : {Btn_Prev, Btn_Next})
-        connect_guarded(b, &QPushButton::clicked, this, services_.boxes, [this, b] { Btn_NextClick(b); });
+        connect_guarded(b, &QPushButton::clicked, this, services_.boxes,
+                        [this, b] { Btn_NextClick(b); });
 
     TS_Con_Options = new QWidget;
     TS_Con_Options->setObjectName("TS_Con_Options");
@@ -123,17 +126,20 @@ void TFSoftOptions::FormCreate()
     LL_Check_Update->hide();
     // Only clicks, not the states FormShow sets, run the handler.
     for (QCheckBox* box : {CB_En_Con, CB_Update})
-        connect_guarded(box, &QCheckBox::clicked, this, services_.boxes, [this] { CB_En_ConClick(); });
-    connect_guarded(Btn_Check_Update, &QPushButton::clicked, this, services_.boxes, [this] { Btn_Check_UpdateClick(); });
+        connect_guarded(box, &QCheckBox::clicked, this, services_.boxes,
+                        [this] { CB_En_ConClick(); });
+    connect_guarded(Btn_Check_Update, &QPushButton::clicked, this, services_.boxes,
+                    [this] { Btn_Check_UpdateClick(); });
     connect_guarded(LL_Check_Update, &QLabel::linkActivated, this, services_.boxes,
-            [this](const QString& link) { LL_Check_UpdateLinkClick(link); });
+                    [this](const QString& link) { LL_Check_UpdateLinkClick(link); });
 
     P_Button = make_button_panel(this, client_width, client_height, button_panel_height);
     const OkCancel buttons = make_ok_cancel(this, P_Button, {140, 6}, {259, 6}, {110, 28});
     Btn_OK = buttons.Btn_OK;
     Btn_Cancel = buttons.Btn_Cancel;
     Btn_OK->setDefault(true);
-    connect_guarded(Btn_OK, &QPushButton::clicked, this, services_.boxes, [this] { Btn_OKClick(); });
+    connect_guarded(Btn_OK, &QPushButton::clicked, this, services_.boxes,
+                    [this] { Btn_OKClick(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     set_fixed_client_size(this, client_width, client_height);

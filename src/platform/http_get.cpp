@@ -152,8 +152,7 @@ private:
                          clamp_timeout(options_.total_timeout_ms, max_total_timeout_ms));
         // Refuses an announced oversize body before it is sent; the write
         // callback catches one without Content-Length.
-        curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(options_.max_body));
+        curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.max_body));
         curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
         curl.easy_setopt(h, CURLOPT_WRITEDATA, &sink);
         curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, read_header);

@@ -10,10 +10,10 @@
 namespace trellan {
 
 struct HttpResponse {
-    bool ok = false;     // a 2xx answer whose body arrived in full
-    long status = 0;     // the HTTP status, 0 when no status line was read
-    std::string body;    // only filled when ok
-    std::string error;   // why the request failed, empty when ok
+    bool ok = false; // a 2xx answer whose body arrived in full
+    long status = 0; // the HTTP status, 0 when no status line was read
+    std::string body; // only filled when ok
+    std::string error; // why the request failed, empty when ok
 };
 
 class HttpClient {
@@ -42,8 +42,8 @@ struct HttpOptions {
 // The real client: plain HTTP/1.0 over libcurl, no proxy, no cookies, no
 // redirects. libcurl is opened on the first request, not at start-up, so the
 // program starts without it; when it cannot be opened every request fails
-// with "libcurl (<name>) is not available: <reason>". Time-outs above the defaults (or zero, which would mean "none")
-// are cut to 10 s for the connection and 30 s in all, so a request always ends.
+// with "libcurl (<name>) is not available: <reason>". Time-outs above the defaults (or zero, which
+// would mean "none") are cut to 10 s for the connection and 30 s in all, so a request always ends.
 // Safe to use from any thread; each request has its own handle. A cancelled
 // request ends within about a second, whatever the server does.
 std::unique_ptr<HttpClient> make_curl_http_client(HttpOptions options = {});

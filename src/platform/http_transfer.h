@@ -15,13 +15,13 @@
 namespace trellan {
 
 struct CurlTransfer {
-    CURLcode code = CURLE_OK;                // what curl_easy_perform returned
-    std::string error_text;                  // libcurl's error buffer; often empty
-    std::string code_text;                   // curl_easy_strerror(code)
-    long status = 0;                         // CURLINFO_RESPONSE_CODE; 0 without a status line
-    bool headers_complete = false;           // the blank line ending the last header block arrived
-    bool body_too_big = false;               // the write callback refused a body over the limit
-    std::string body;                        // what the write callback kept
+    CURLcode code = CURLE_OK; // what curl_easy_perform returned
+    std::string error_text; // libcurl's error buffer; often empty
+    std::string code_text; // curl_easy_strerror(code)
+    long status = 0; // CURLINFO_RESPONSE_CODE; 0 without a status line
+    bool headers_complete = false; // the blank line ending the last header block arrived
+    bool body_too_big = false; // the write callback refused a body over the limit
+    std::string body; // what the write callback kept
     std::optional<std::string> redirect_url; // CURLINFO_REDIRECT_URL, when libcurl had one
 };
 

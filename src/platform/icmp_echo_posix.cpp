@@ -27,7 +27,8 @@ constexpr std::size_t icmp_header_bytes = 8;
 // The largest payload an IPv4 datagram can carry behind the ICMP header.
 constexpr std::size_t max_data_bytes = 65535 - 20 - icmp_header_bytes;
 
-std::string errno_text(int error) {
+std::string errno_text(int error)
+{
     return std::strerror(error);
 }
 
@@ -37,7 +38,8 @@ struct OpenSocket {
 };
 
 // Both kinds in one place so that a failure can name why each was refused.
-Result<OpenSocket> open_icmp_socket(IcmpSocketKind kind) {
+Result<OpenSocket> open_icmp_socket(IcmpSocketKind kind)
+{
     std::string why;
     if (kind != IcmpSocketKind::raw) {
         UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
@@ -71,7 +73,8 @@ Result<in_addr> parse_ipv4(const std::string& host)
     return address;
 }
 
-std::uint16_t internet_checksum(const std::vector<std::uint8_t>& bytes) {
+std::uint16_t internet_checksum(const std::vector<std::uint8_t>& bytes)
+{
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
         sum += static_cast<std::uint32_t>(bytes[i] << 8 | bytes[i + 1]);
@@ -82,18 +85,21 @@ std::uint16_t internet_checksum(const std::vector<std::uint8_t>& bytes) {
     return static_cast<std::uint16_t>(~sum);
 }
 
-void put_u16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value) {
+void put_u16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value)
+{
     bytes[at] = static_cast<std::uint8_t>(value >> 8);
     bytes[at + 1] = static_cast<std::uint8_t>(value & 0xff);
 }
 
-std::uint16_t get_u16(const std::uint8_t* bytes) {
+std::uint16_t get_u16(const std::uint8_t* bytes)
+{
     return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 
 class IcmpEchoClient final : public EchoClient {
 public:
-    explicit IcmpEchoClient(IcmpSocketKind kind) : kind_(kind) {
+    explicit IcmpEchoClient(IcmpSocketKind kind) : kind_(kind)
+    {
         // Raw sockets share all echo replies of the host, so our identifier
         // must differ from other pingers'; a random start keeps it so.
         std::random_device random;
@@ -102,7 +108,8 @@ public:
     }
 
     Result<EchoReply> echo(const std::string& host, std::string_view data,
-                           std::uint32_t timeout_ms) override {
+                           std::uint32_t timeout_ms) override
+    {
         if (data.size() > max_data_bytes)
             return Error{"Echo data too long"};
         const Result<in_addr> target = parse_ipv4(host);
@@ -140,8 +147,9 @@ private:
     // else that reaches the socket (other pingers' replies on a raw socket, a
     // late reply to an earlier request, a reply from another address) is
     // passed over and the wait goes on.
-    Result<EchoReply> wait_for_reply(const OpenSocket& sock, in_addr target,
-                                     std::uint16_t sequence, std::uint32_t timeout_ms) const {
+    Result<EchoReply> wait_for_reply(const OpenSocket& sock, in_addr target, std::uint16_t sequence,
+                                     std::uint32_t timeout_ms) const
+    {
         using namespace std::chrono;
         const auto deadline = steady_clock::now() + milliseconds(timeout_ms);
         std::vector<std::uint8_t> buffer(65536);
@@ -180,7 +188,8 @@ private:
     // The payload size of `packet` if it is the reply to our request
     // `sequence`, nothing if it is any other packet.
     std::optional<std::size_t> our_reply_data_bytes(const std::uint8_t* packet, std::size_t size,
-                                                    bool raw, std::uint16_t sequence) const {
+                                                    bool raw, std::uint16_t sequence) const
+    {
         if (raw) {
             // A raw socket hands over the IP header too.
             if (size < 20 || (packet[0] >> 4) != 4)
@@ -210,7 +219,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<EchoClient> make_icmp_echo_client(IcmpSocketKind kind) {
+std::unique_ptr<EchoClient> make_icmp_echo_client(IcmpSocketKind kind)
+{
     return std::make_unique<IcmpEchoClient>(kind);
 }
 

@@ -72,10 +72,10 @@ public:
         }
 
         const auto* reply = reinterpret_cast<const ICMP_ECHO_REPLY*>(reply_buffer.data());
-        const bool ours = reply->Status == IP_SUCCESS && reply->Address == target.S_un.S_addr &&
-                          reply->DataSize == request.size() &&
-                          (request.empty() ||
-                           std::memcmp(reply->Data, request.data(), request.size()) == 0);
+        const bool ours =
+            reply->Status == IP_SUCCESS && reply->Address == target.S_un.S_addr &&
+            reply->DataSize == request.size() &&
+            (request.empty() || std::memcmp(reply->Data, request.data(), request.size()) == 0);
         // Anything else is an ICMP error (unreachable, TTL exceeded) or a
         // stray answer: the device did not answer within the time.
         if (!ours)

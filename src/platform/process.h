@@ -73,6 +73,7 @@ public:
 
 // The real launcher, giving up the wait after `timeout_ms`.
 inline constexpr std::uint32_t launch_timeout_ms = 150000;
-std::unique_ptr<ProgramLauncher> make_process_launcher(std::uint32_t timeout_ms = launch_timeout_ms);
+std::unique_ptr<ProgramLauncher>
+make_process_launcher(std::uint32_t timeout_ms = launch_timeout_ms);
 
 } // namespace trellan

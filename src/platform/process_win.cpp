@@ -29,8 +29,8 @@ void note_started(HANDLE process)
 } // namespace
 
 LaunchOutcome start_program_and_wait(const std::string& program, const std::string& parameter,
-                                     Clock& clock, std::uint32_t timeout_ms,
-                                     std::uint32_t poll_ms, bool hidden)
+                                     Clock& clock, std::uint32_t timeout_ms, std::uint32_t poll_ms,
+                                     bool hidden)
 {
     const std::wstring application = to_utf16(program);
     std::wstring command_line = L"\"" + application + L"\"";

@@ -28,8 +28,7 @@ constexpr int button_panel_height = 40;
 } // namespace
 
 TFNew_Project::TFNew_Project(AppContext& ctx, Services& services, QWidget* parent)
-    : QDialog(parent, fixed_dialog_flags),
-      ctx_(ctx), services_(services)
+    : QDialog(parent, fixed_dialog_flags), ctx_(ctx), services_(services)
 {
     setObjectName("FNew_Project");
     FormCreate();
@@ -59,7 +58,8 @@ void TFNew_Project::FormCreate()
     Btn_OK = buttons.Btn_OK;
     Btn_Cancel = buttons.Btn_Cancel;
 
-    connect_guarded(Btn_OK, &QPushButton::clicked, this, services_.boxes, [this] { Btn_OKClick(); });
+    connect_guarded(Btn_OK, &QPushButton::clicked, this, services_.boxes,
+                    [this] { Btn_OKClick(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     Label1->setBuddy(E_New_Proj);
 

@@ -74,7 +74,8 @@ void TFOpenConf::FormCreate()
     Btn_OK = buttons.Btn_OK;
     Btn_Cancel = buttons.Btn_Cancel;
 
-    connect_guarded(ListBox1, &QListWidget::itemSelectionChanged, this, services_.boxes, [this] { ListBox1Click(); });
+    connect_guarded(ListBox1, &QListWidget::itemSelectionChanged, this, services_.boxes,
+                    [this] { ListBox1Click(); });
     connect_guarded(Btn_OK, &QPushButton::clicked, this, services_.boxes, [this] {
         // With nothing listed there is nothing to open: a choice kept from an
         // earlier showing may name a folder that has gone since.

@@ -73,8 +73,7 @@ void set_box_caption(QCheckBox* cb, const std::string& text)
 } // namespace
 
 TFBootTCP::TFBootTCP(AppContext& ctx, Services& services, QWidget* parent)
-    : QDialog(parent, fixed_dialog_flags),
-      ctx_(ctx), services_(services)
+    : QDialog(parent, fixed_dialog_flags), ctx_(ctx), services_(services)
 {
     FormCreate();
 }
@@ -134,15 +133,16 @@ void TFBootTCP::FormCreate()
     Btn_Ping->setAutoDefault(false);
 
     connect_guarded(Btn_Ping, &QPushButton::clicked, this, services_.boxes,
-            [this] { LbButton1Click(); });
+                    [this] { LbButton1Click(); });
     connect_guarded(Btn_Next, &QPushButton::clicked, this, services_.boxes,
-            [this] { LbButton2Click(); });
+                    [this] { LbButton2Click(); });
     connect_guarded(Btn_Update, &QPushButton::clicked, this, services_.boxes,
-            [this] { LbButton4Click(); });
+                    [this] { LbButton4Click(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     // A check speaks only for the address it checked.
     for (QLineEdit* e : E_IP)
-        connect_guarded(e, &QLineEdit::textChanged, this, services_.boxes, [this] { address_edited(); });
+        connect_guarded(e, &QLineEdit::textChanged, this, services_.boxes,
+                        [this] { address_edited(); });
 
     L_IP_Address->setBuddy(E_IP[0]);
     use_desktop_keys(this, Btn_Cancel);

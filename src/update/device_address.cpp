@@ -9,7 +9,8 @@ namespace {
 
 // Cuts `rest` at its first dot: the trimmed text before it goes to `part`, the
 // trimmed text after it stays in `rest`. False when there is no dot.
-bool take_part(std::string_view& rest, std::string& part) {
+bool take_part(std::string_view& rest, std::string& part)
+{
     const auto dot = rest.find('.');
     if (dot == std::string_view::npos)
         return false;
@@ -18,7 +19,8 @@ bool take_part(std::string_view& rest, std::string& part) {
     return true;
 }
 
-bool is_octet(const std::string& part) {
+bool is_octet(const std::string& part)
+{
     // 1000 is out of range, so unreadable text fails like a too-large number.
     const std::int32_t value = Text_To_Int(part, 1000);
     return value >= 0 && value <= 255;
@@ -27,7 +29,8 @@ bool is_octet(const std::string& part) {
 } // namespace
 
 bool Valid_IP(std::string_view ip, std::string& ip1, std::string& ip2, std::string& ip3,
-              std::string& ip4) {
+              std::string& ip4)
+{
     std::string_view rest = trim_blanks(ip);
     if (!take_part(rest, ip1) || !take_part(rest, ip2) || !take_part(rest, ip3))
         return false;

@@ -125,8 +125,8 @@ OkCancel make_ok_cancel(QDialog* dialog, QWidget* parent, QPoint ok_at, QPoint c
                         QSize size)
 {
     OkCancel b{};
-    b.Btn_OK = make_push_button(parent, "Btn_OK", ok_at.x(), ok_at.y(), size.width(),
-                                size.height());
+    b.Btn_OK =
+        make_push_button(parent, "Btn_OK", ok_at.x(), ok_at.y(), size.width(), size.height());
     b.Btn_OK->setIcon(picture(Picture::ok));
     b.Btn_Cancel = make_push_button(parent, "Btn_Cancel", cancel_at.x(), cancel_at.y(),
                                     size.width(), size.height());

@@ -18,8 +18,14 @@ class QShowEvent;
 namespace trellan {
 
 // Text of the program (UTF-8) as a Qt string, and back.
-inline QString qs(const std::string& text) { return QString::fromStdString(text); }
-inline std::string ss(const QString& text) { return text.toStdString(); }
+inline QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+inline std::string ss(const QString& text)
+{
+    return text.toStdString();
+}
 
 // Window flags of a fixed-size dialog: title, system menu and close box only.
 // Without CustomizeWindowHint X11 window managers get the default buttons,
@@ -55,11 +61,11 @@ void center_on_owner(QWidget* form);
 
 // The looks of the program's labels, each named for where it is used.
 enum class LabelStyle {
-    plain,   // the form's font
-    bold,    // a result or a section caption inside a dialog
+    plain, // the form's font
+    bold, // a result or a section caption inside a dialog
     heading, // grey and bold: a window's description and the main window's steps
-    code,    // grey, 32 px: the software code at the top of a window
-    title,   // bold, 13 px: the product name in the information window
+    code, // grey, 32 px: the software code at the top of a window
+    title, // bold, 13 px: the product name in the information window
 };
 
 // A label showing plain text in `style`.

@@ -2,7 +2,10 @@
 #include "view/icons.h"
 
 // Resources of a static library must be registered by hand.
-static void init_bundled_pictures() { Q_INIT_RESOURCE(icons); }
+static void init_bundled_pictures()
+{
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace trellan {
 

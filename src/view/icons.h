@@ -6,7 +6,19 @@
 
 namespace trellan {
 
-enum class Picture { new_config, open_config, communication, update_device, info, options, close, ok, cancel, next, ping };
+enum class Picture {
+    new_config,
+    open_config,
+    communication,
+    update_device,
+    info,
+    options,
+    close,
+    ok,
+    cancel,
+    next,
+    ping
+};
 
 QIcon picture(Picture which);
 

@@ -40,10 +40,7 @@ private:
 
 class DesktopUrlOpener final : public UrlOpener {
 public:
-    void open(const std::string& url) override
-    {
-        QDesktopServices::openUrl(QUrl(qs(url)));
-    }
+    void open(const std::string& url) override { QDesktopServices::openUrl(QUrl(qs(url))); }
 };
 
 } // namespace

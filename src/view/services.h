@@ -81,15 +81,14 @@ template <class Sender, class Signal, class Handler>
 QMetaObject::Connection connect_guarded(Sender* sender, Signal signal, QWidget* window,
                                         MessageBoxes& boxes, Handler handler)
 {
-    return QObject::connect(
-        sender, signal, window, [&boxes, window, handler](const auto&... args) {
-            guarded(boxes, window, [&] {
-                if constexpr (std::is_invocable_v<const Handler&, decltype(args)...>)
-                    handler(args...);
-                else
-                    handler();
-            });
+    return QObject::connect(sender, signal, window, [&boxes, window, handler](const auto&... args) {
+        guarded(boxes, window, [&] {
+            if constexpr (std::is_invocable_v<const Handler&, decltype(args)...>)
+                handler(args...);
+            else
+                handler();
         });
+    });
 }
 
 } // namespace trellan

@@ -182,8 +182,7 @@ void LinkLabel::set_link(const std::string& caption, const std::string& url)
 {
     // The caption is text (a translation may hold "<" or "&"), never markup.
     setTextFormat(Qt::RichText);
-    setText("<a href=\"" + qs(url).toHtmlEscaped() + "\">" + qs(caption).toHtmlEscaped() +
-            "</a>");
+    setText("<a href=\"" + qs(url).toHtmlEscaped() + "\">" + qs(caption).toHtmlEscaped() + "</a>");
     adjustSize();
 }
 
