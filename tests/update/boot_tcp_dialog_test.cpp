@@ -29,8 +29,10 @@
 #include "image/bin_image.h"
 #include "platform/icmp_echo.h"
 #include "platform/process.h"
+#include "support/fake_clock.h"
 #include "support/fake_services.h"
 #include "support/loopback.h"
+#include "support/scripted_echo.h"
 #include "support/temp_dir.h"
 #include "update/boot_tcp_dialog.h"
 #include "view/form.h"
@@ -52,33 +54,8 @@ public:
     }
 };
 
-// Answers every echo request the same way, and notes whether the ping button
-// could be pressed while the check was running.
-class ScriptedEcho final : public EchoClient {
-public:
-    Result<EchoReply> echo(const std::string& host, std::string_view data, std::uint32_t) override
-    {
-        ++requests;
-        hosts.push_back(host);
-        EXPECT_EQ(data, host) << "the request carries the address text";
-        if (during_check)
-            during_check();
-        return reply;
-    }
-    Result<EchoReply> reply = Error{"no answer scripted"};
-    int requests = 0;
-    std::vector<std::string> hosts;
-    std::function<void()> during_check;
-};
-
-// Time that passes only when the check sleeps, so a silent device is given
-// up on without waiting ten real seconds.
-class SteppedClock final : public Clock {
-public:
-    std::uint32_t tick_ms() override { return now; }
-    void sleep_ms(std::uint32_t ms) override { now += ms; }
-    std::uint32_t now = 0;
-};
+using test::FakeClock;
+using test::ScriptedEcho;
 
 class BootTcpTest : public ::testing::Test {
 protected:
@@ -263,9 +240,9 @@ TEST_F(BootTcpTest, PingOutcomeShowsItsTextAndColour)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        ScriptedEcho echo;
+        FakeClock clock;
+        ScriptedEcho echo(clock);
         echo.reply = c.answer;
-        SteppedClock clock;
         Services services{fake.boxes, fake.urls, clock, echo, fake.http, *fake.launcher};
         fake.boxes.shown.clear();
         start(services);
@@ -274,21 +251,22 @@ TEST_F(BootTcpTest, PingOutcomeShowsItsTextAndColour)
 
         QPushButton* ping = find<QPushButton>("Btn_Ping");
         int pressable = 0;
-        echo.during_check = [&] {
+        echo.during_request = [&] {
             pressable += ping->isEnabled() ? 1 : 0;
             // A second press while the check runs must not start another one.
-            if (echo.requests == 1)
+            if (echo.requests() == 1)
                 QTest::mouseClick(ping, Qt::LeftButton);
         };
         QTest::mouseClick(ping, Qt::LeftButton);
         EXPECT_EQ(pressable, 0);
         EXPECT_TRUE(ping->isEnabled()) << "the button comes back after the check";
         EXPECT_EQ(echo.hosts.front(), "10.20.30.40");
+        EXPECT_EQ(echo.datas, echo.hosts) << "each request carries the address text";
         EXPECT_EQ(text("LPing"), c.text);
         EXPECT_EQ(find<QLabel>("LPing")->palette().color(QPalette::WindowText), c.colour);
         EXPECT_TRUE(fake.boxes.shown.empty()) << "the check itself shows no box";
         if (c.answer && c.answer->kind == EchoReply::Kind::reply && c.answer->data_bytes > 0) {
-            EXPECT_EQ(echo.requests, 2) << "two answers suffice";
+            EXPECT_EQ(echo.requests(), 2) << "two answers suffice";
         }
 
         click("Btn_Next");
@@ -409,6 +387,10 @@ struct FindingServices {
     {
         echo.reply = EchoReply{EchoReply::Kind::reply, 9};
     }
+    ~FindingServices()
+    {
+        EXPECT_EQ(echo.datas, echo.hosts) << "each request carries the address text";
+    }
     ScriptedEcho echo;
     std::unique_ptr<ProgramLauncher> launcher;
     Services services;
@@ -430,9 +412,9 @@ TEST_F(BootTcpTest, AnEditOfTheAddressAfterOrDuringACheckUndoesIt)
     EXPECT_FALSE(on_page_2());
 
     // Typed while the check waits for answers: its result is dropped.
-    const int asked_before = with.echo.requests;
-    with.echo.during_check = [&] {
-        if (with.echo.requests == asked_before + 1)
+    const int asked_before = with.echo.requests();
+    with.echo.during_request = [&] {
+        if (with.echo.requests() == asked_before + 1)
             QTest::keyClicks(find<QLineEdit>("E_IP3"), "1");
     };
     click("Btn_Ping");
@@ -478,7 +460,7 @@ TEST_F(BootTcpTest, TheAddressIsTheFourConvertedOctets)
         set_fields(c.fields);
         click("Btn_Ping");
         if (*c.address == '\0') {
-            EXPECT_EQ(with.echo.requests, 0) << "nothing may be sent or looked up";
+            EXPECT_EQ(with.echo.requests(), 0) << "nothing may be sent or looked up";
             EXPECT_EQ(text("LPing"), "Error!!! Check the Ip Address");
             EXPECT_FALSE(dialog->esegui_ping());
         } else {
