@@ -11,6 +11,7 @@
 #include "common/product.h"
 #include "i18n/language.h"
 #include "support/fake_services.h"
+#include "support/find_widget.h"
 #include "support/temp_dir.h"
 #include "view/form.h"
 
@@ -39,12 +40,9 @@ protected:
         return *program;
     }
 
-    template <class W>
-    W* find(const char* name)
+    template <class W> W* find(const char* name)
     {
-        auto* w = program->main_window().findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return test::find_child<W>(program->main_window(), name);
     }
     std::string text(const char* label) { return ss(find<QLabel>(label)->text()); }
     void click(const char* button) { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }

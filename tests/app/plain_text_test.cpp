@@ -33,6 +33,7 @@
 #include "projects/new_project_dialog.h"
 #include "projects/open_conf_dialog.h"
 #include "support/fake_services.h"
+#include "support/find_widget.h"
 #include "support/temp_dir.h"
 #include "update/boot_tcp_dialog.h"
 #include "view/form.h"
@@ -41,6 +42,7 @@ namespace trellan {
 namespace {
 
 namespace fs = std::filesystem;
+using test::find_child;
 
 // Ends the whole test program when a step hangs (a label that opened a FIFO
 // waits for a writer for ever), so the hang is reported as a failure.
@@ -162,11 +164,11 @@ TEST(PlainText, TranslationsThatLookLikeImagesAreShownLiterallyAndLoadNothing)
     TFTrellaneFirmWare& main = program.main_window();
     main.show();
     QApplication::processEvents();
-    EXPECT_EQ(ss(main.findChild<QLabel*>("L_Begin")->text()), zero);
-    EXPECT_EQ(ss(main.findChild<QLabel*>("L_Step_1")->text()), pipe);
-    EXPECT_EQ(shown_tool_tip(main.findChild<QWidget*>("Btn_Info")->toolTip()), zero);
-    EXPECT_EQ(shown_tool_tip(main.findChild<QWidget*>("Btn_Close")->toolTip()), zero);
-    EXPECT_EQ(shown_tool_tip(main.findChild<QWidget*>("Btn_Opz")->toolTip()), pipe);
+    EXPECT_EQ(ss(find_child<QLabel>(main, "L_Begin")->text()), zero);
+    EXPECT_EQ(ss(find_child<QLabel>(main, "L_Step_1")->text()), pipe);
+    EXPECT_EQ(shown_tool_tip(find_child<QWidget>(main, "Btn_Info")->toolTip()), zero);
+    EXPECT_EQ(shown_tool_tip(find_child<QWidget>(main, "Btn_Close")->toolTip()), zero);
+    EXPECT_EQ(shown_tool_tip(find_child<QWidget>(main, "Btn_Opz")->toolTip()), pipe);
     expect_plain_labels(main);
 
     Windows& w = program.windows();
@@ -184,11 +186,11 @@ TEST(PlainText, TranslationsThatLookLikeImagesAreShownLiterallyAndLoadNothing)
         }
         d->hide();
     }
-    EXPECT_EQ(ss(w.FOpenConf->findChild<QLabel*>("Label1")->text()), pipe);       // string 35
-    EXPECT_EQ(ss(w.FParGen->findChild<QLabel*>("L_Eth_IP")->text()), zero);       // string 84
-    EXPECT_EQ(ss(w.FBootTCP->findChild<QLabel*>("L_Ping")->text()), pipe);        // string 59
-    EXPECT_EQ(ss(w.FNew_Project->findChild<QLabel*>("Label1")->text()), pipe);    // string 27
-    EXPECT_EQ(ss(w.FSoftOptions->findChild<QLabel*>("L_SW_Desc")->text()), pipe); // string 39
+    EXPECT_EQ(ss(find_child<QLabel>(*w.FOpenConf, "Label1")->text()), pipe);       // string 35
+    EXPECT_EQ(ss(find_child<QLabel>(*w.FParGen, "L_Eth_IP")->text()), zero);       // string 84
+    EXPECT_EQ(ss(find_child<QLabel>(*w.FBootTCP, "L_Ping")->text()), pipe);        // string 59
+    EXPECT_EQ(ss(find_child<QLabel>(*w.FNew_Project, "Label1")->text()), pipe);    // string 27
+    EXPECT_EQ(ss(find_child<QLabel>(*w.FSoftOptions, "L_SW_Desc")->text()), pipe); // string 39
 
     // Nobody holds the FIFO open for reading: a writer that will not wait
     // finds no reader.
@@ -208,7 +210,7 @@ TEST(PlainText, ConfigurationNameWithTagsIsShownAsTyped)
     test::FakeServices fake;
     Program program(fake.services, dir.path().string());
     ASSERT_EQ(program.context().Proj_Name, name);
-    auto* label = program.main_window().findChild<QLabel*>("L_Name_Conf_L2");
+    auto* label = find_child<QLabel>(program.main_window(), "L_Name_Conf_L2");
     EXPECT_EQ(ss(label->text()), name);
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }

@@ -25,6 +25,7 @@
 #include "options/version_check.h"
 #include "projects/new_project_dialog.h"
 #include "support/fake_services.h"
+#include "support/find_widget.h"
 #include "support/http_test_server.h"
 #include "support/temp_dir.h"
 #include "view/form.h"
@@ -125,17 +126,10 @@ protected:
     TFSoftOptions& dialog() { return *program->windows().FSoftOptions; }
     TFTrellaneFirmWare& main_window() { return program->main_window(); }
 
-    template <class W> W* find(const char* name)
-    {
-        auto* w = dialog().findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <class W> W* find(const char* name) { return test::find_child<W>(dialog(), name); }
     template <class W> W* find_in_main(const char* name)
     {
-        auto* w = main_window().findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return test::find_child<W>(main_window(), name);
     }
     std::string text(const char* label) { return ss(find<QLabel>(label)->text()); }
     bool shown(const char* name) { return !find<QWidget>(name)->isHidden(); }
@@ -393,7 +387,7 @@ TEST_F(SoftOptionsTest, ShippedItalianThenOk_everyWindowItalian_aboutStaysEnglis
     TFAbout& about = *program->windows().FAbout;
     about.show();
     const auto about_text = [&](const char* name) {
-        return ss(about.findChild<QLabel*>(name)->text());
+        return ss(test::find_child<QLabel>(about, name)->text());
     };
     EXPECT_EQ(about_text("Label1"), "Software Trellan ");
     EXPECT_EQ(about_text("Label6"), "Software Code : ");

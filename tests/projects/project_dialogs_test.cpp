@@ -24,6 +24,7 @@
 #include "projects/new_project_dialog.h"
 #include "projects/open_conf_dialog.h"
 #include "support/fake_services.h"
+#include "support/find_widget.h"
 #include "support/temp_dir.h"
 #include "view/form.h"
 
@@ -31,6 +32,7 @@ namespace trellan {
 namespace {
 
 namespace fs = std::filesystem;
+using test::find_child;
 using Texts = std::vector<std::string>;
 
 
@@ -47,17 +49,11 @@ protected:
     TFNew_Project& new_dialog() { return *program->windows().FNew_Project; }
     TFOpenConf& open_dialog() { return *program->windows().FOpenConf; }
 
-    template <class W> static W* child(QWidget& parent, const char* name)
-    {
-        auto* w = parent.findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    QLineEdit* name_field() { return child<QLineEdit>(new_dialog(), "E_New_Proj"); }
-    QListWidget* list() { return child<QListWidget>(open_dialog(), "ListBox1"); }
+    QLineEdit* name_field() { return find_child<QLineEdit>(new_dialog(), "E_New_Proj"); }
+    QListWidget* list() { return find_child<QListWidget>(open_dialog(), "ListBox1"); }
     std::string main_text(const char* label)
     {
-        return ss(child<QLabel>(program->main_window(), label)->text());
+        return ss(find_child<QLabel>(program->main_window(), label)->text());
     }
 
     // Types `name` into the new-configuration dialog and confirms it by the
@@ -69,7 +65,7 @@ protected:
         if (by_enter)
             QTest::keyClick(name_field(), Qt::Key_Return);
         else
-            QTest::mouseClick(child<QPushButton>(new_dialog(), "Btn_OK"), Qt::LeftButton);
+            QTest::mouseClick(find_child<QPushButton>(new_dialog(), "Btn_OK"), Qt::LeftButton);
     }
 
     // Presses a main-window button whose handler opens `dialog` modally;
@@ -88,7 +84,7 @@ protected:
             if (dialog.isVisible())
                 dialog.hide();
         });
-        QTest::mouseClick(child<QPushButton>(program->main_window(), button), Qt::LeftButton);
+        QTest::mouseClick(find_child<QPushButton>(program->main_window(), button), Qt::LeftButton);
         EXPECT_TRUE(ran) << button << " did not open its dialog";
     }
 
@@ -133,13 +129,14 @@ TEST_F(ProjectDialogs, newDialog_layoutAndCaptions)
                       {"P_Button", QRect(0, 122, 331, 40)},
                       {"Btn_OK", QRect(85, 6, 110, 28)},
                       {"Btn_Cancel", QRect(203, 6, 110, 28)}});
-    EXPECT_EQ(child<QLabel>(d, "Label1")->pos(), QPoint(16, 70));
+    EXPECT_EQ(find_child<QLabel>(d, "Label1")->pos(), QPoint(16, 70));
     EXPECT_EQ(ss(d.windowTitle()), default_text(Str::NewProjectTitle));
-    EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Code")->text()), "SW48213");
-    EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Desc")->text()), default_text(Str::NewProjectDesc));
-    EXPECT_EQ(ss(child<QLabel>(d, "Label1")->text()), default_text(Str::NewProjectName));
-    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_OK")->text()), default_text(Str::NewProjectOk));
-    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_Cancel")->text()), default_text(Str::NewProjectCancel));
+    EXPECT_EQ(ss(find_child<QLabel>(d, "L_SW_Code")->text()), "SW48213");
+    EXPECT_EQ(ss(find_child<QLabel>(d, "L_SW_Desc")->text()), default_text(Str::NewProjectDesc));
+    EXPECT_EQ(ss(find_child<QLabel>(d, "Label1")->text()), default_text(Str::NewProjectName));
+    EXPECT_EQ(ss(find_child<QPushButton>(d, "Btn_OK")->text()), default_text(Str::NewProjectOk));
+    EXPECT_EQ(ss(find_child<QPushButton>(d, "Btn_Cancel")->text()),
+              default_text(Str::NewProjectCancel));
     d.reject();
 }
 
@@ -220,7 +217,7 @@ TEST_F(ProjectDialogs, newDialog_eachShowingStartsEmptyAndFocused_cancelAndClose
         if (close_box)
             d.close();
         else
-            QTest::mouseClick(child<QPushButton>(d, "Btn_Cancel"), Qt::LeftButton);
+            QTest::mouseClick(find_child<QPushButton>(d, "Btn_Cancel"), Qt::LeftButton);
         EXPECT_FALSE(d.isVisible());
         EXPECT_EQ(d.result(), QDialog::Rejected);
     }
@@ -287,14 +284,15 @@ TEST_F(ProjectDialogs, openDialog_layoutFollowsTheWindowSize)
     expect_layout(600, 500);
     d.resize(300, 250);
     expect_layout(300, 250);
-    EXPECT_EQ(child<QLabel>(d, "Label1")->pos(), QPoint(16, 70));
+    EXPECT_EQ(find_child<QLabel>(d, "Label1")->pos(), QPoint(16, 70));
 
     EXPECT_EQ(ss(d.windowTitle()), default_text(Str::OpenConfTitle));
-    EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Code")->text()), "SW48213");
-    EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Desc")->text()), default_text(Str::OpenConfDesc));
-    EXPECT_EQ(ss(child<QLabel>(d, "Label1")->text()), default_text(Str::OpenConfList));
-    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_OK")->text()), default_text(Str::OpenConfOk));
-    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_Cancel")->text()), default_text(Str::OpenConfCancel));
+    EXPECT_EQ(ss(find_child<QLabel>(d, "L_SW_Code")->text()), "SW48213");
+    EXPECT_EQ(ss(find_child<QLabel>(d, "L_SW_Desc")->text()), default_text(Str::OpenConfDesc));
+    EXPECT_EQ(ss(find_child<QLabel>(d, "Label1")->text()), default_text(Str::OpenConfList));
+    EXPECT_EQ(ss(find_child<QPushButton>(d, "Btn_OK")->text()), default_text(Str::OpenConfOk));
+    EXPECT_EQ(ss(find_child<QPushButton>(d, "Btn_Cancel")->text()),
+              default_text(Str::OpenConfCancel));
     EXPECT_EQ(list()->selectionMode(), QAbstractItemView::SingleSelection);
     d.reject();
 }
@@ -394,7 +392,7 @@ TEST_F(ProjectDialogs, btnOpen_okOpensTheChosenOne_cancelChangesNothing)
             QListWidget* l = list();
             QTest::mouseClick(l->viewport(), Qt::LeftButton, {},
                               l->visualItemRect(l->item(1)).center());
-            QTest::mouseClick(child<QPushButton>(open_dialog(), ok ? "Btn_OK" : "Btn_Cancel"),
+            QTest::mouseClick(find_child<QPushButton>(open_dialog(), ok ? "Btn_OK" : "Btn_Cancel"),
                               Qt::LeftButton);
         });
         const std::string want = ok ? "Plant B" : "Plant A";
@@ -412,13 +410,13 @@ TEST_F(ProjectDialogs, btnOpen_choiceFromAnEarlierShowingWhoseFolderIsGone_opens
     start();
     run_modal("Btn_Open", open_dialog(), [&] {
         ASSERT_EQ(open_dialog().Name_Conf, "Plant A");
-        QTest::mouseClick(child<QPushButton>(open_dialog(), "Btn_Cancel"), Qt::LeftButton);
+        QTest::mouseClick(find_child<QPushButton>(open_dialog(), "Btn_Cancel"), Qt::LeftButton);
     });
     fs::remove_all(projects() / "Plant A");
 
     run_modal("Btn_Open", open_dialog(), [&] {
         EXPECT_EQ(list()->count(), 0);
-        QTest::mouseClick(child<QPushButton>(open_dialog(), "Btn_OK"), Qt::LeftButton);
+        QTest::mouseClick(find_child<QPushButton>(open_dialog(), "Btn_OK"), Qt::LeftButton);
     });
     EXPECT_FALSE(ctx().project_open());
     EXPECT_EQ(ctx().Proj_Name, "");
@@ -440,7 +438,7 @@ TEST_F(ProjectDialogs, btnOpen_emptyProjectsConfirmedAtFirstShowing_leavesNoneOp
     run_modal("Btn_Open", open_dialog(), [&] {
         EXPECT_EQ(list()->count(), 0);
         EXPECT_TRUE(list()->selectedItems().isEmpty());
-        QTest::mouseClick(child<QPushButton>(open_dialog(), "Btn_OK"), Qt::LeftButton);
+        QTest::mouseClick(find_child<QPushButton>(open_dialog(), "Btn_OK"), Qt::LeftButton);
     });
     EXPECT_EQ(ctx().Proj_Dir, "");
     EXPECT_FALSE(ctx().project_open());

@@ -31,6 +31,7 @@
 #include "platform/process.h"
 #include "support/fake_clock.h"
 #include "support/fake_services.h"
+#include "support/find_widget.h"
 #include "support/loopback.h"
 #include "support/scripted_echo.h"
 #include "support/temp_dir.h"
@@ -80,12 +81,7 @@ protected:
     }
     fs::path bank_bin() const { return dir / "PROJECTS" / "Plant" / "bin" / "bank.bin"; }
 
-    template <class W> W* find(const char* name)
-    {
-        auto* w = dialog->findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <class W> W* find(const char* name) { return test::find_child<W>(dialog, name); }
     std::string text(const char* name) { return ss(find<QLabel>(name)->text()); }
     std::string field(const char* name) { return ss(find<QLineEdit>(name)->text()); }
     void click(const char* button) { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
@@ -548,7 +544,7 @@ protected:
                 while_shown();
             dialog->reject();
         });
-        QTest::mouseClick(program->main_window().findChild<QPushButton*>("Btn_CreateBin"),
+        QTest::mouseClick(test::find_child<QPushButton>(program->main_window(), "Btn_CreateBin"),
                           Qt::LeftButton);
         dialog->removeEventFilter(&dialog_shown);
     }
@@ -556,7 +552,7 @@ protected:
     // Presses Update Device and returns when its handler does.
     void press_update_device_raw()
     {
-        QTest::mouseClick(program->main_window().findChild<QPushButton*>("Btn_CreateBin"),
+        QTest::mouseClick(test::find_child<QPushButton>(program->main_window(), "Btn_CreateBin"),
                           Qt::LeftButton);
     }
 
