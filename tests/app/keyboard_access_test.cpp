@@ -34,6 +34,7 @@
 #include "projects/open_conf_dialog.h"
 #include "support/fake_services.h"
 #include "support/find_widget.h"
+#include "support/settings_xml.h"
 #include "support/temp_dir.h"
 #include "update/boot_tcp_dialog.h"
 #include "view/form.h"
@@ -97,8 +98,7 @@ protected:
     void configuration(const std::string& name = "Plant")
     {
         fs::create_directories(dir / "PROJECTS" / name / "bin");
-        test::write_file(dir / "Trellan.xml", "<Conf_Settings><lastproj><projectname>" + name +
-                                                  "</projectname></lastproj></Conf_Settings>");
+        test::SettingsXml{.project = name}.write_in(dir.path());
     }
     // A shipped language file with its flag.
     void shipped_language(const std::string& name)
@@ -384,8 +384,7 @@ TEST_F(KeyboardAccessTest, ScreenReadersSeeRolesNamesAndLabels)
 
 TEST_F(KeyboardAccessTest, TheUpdateLinkWrapsLeftOfTheIconButtons)
 {
-    test::write_file(dir / "Trellan.xml", "<Conf_Settings><lastlang><language>Español</language>"
-                                          "</lastlang></Conf_Settings>");
+    test::SettingsXml{.language = "Español"}.write_in(dir.path());
     shipped_language("Español");
     start();
     TFTrellaneFirmWare& window = program->main_window();
@@ -478,9 +477,7 @@ TEST_F(KeyboardAccessTest, ShippedTextsFitTheirControls)
         program.reset();
         fs::remove_all(dir / "LANGUAGE");
         shipped_language(language);
-        test::write_file(dir / "Trellan.xml", std::string("<Conf_Settings><lastlang><language>") +
-                                                  language +
-                                                  "</language></lastlang></Conf_Settings>");
+        test::SettingsXml{.language = language}.write_in(dir.path());
         start();
         ASSERT_EQ(program->context().Lang_Name, language);
         program->main_window().show_update_link(true);

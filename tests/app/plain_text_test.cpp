@@ -34,6 +34,7 @@
 #include "projects/open_conf_dialog.h"
 #include "support/fake_services.h"
 #include "support/find_widget.h"
+#include "support/settings_xml.h"
 #include "support/temp_dir.h"
 #include "update/boot_tcp_dialog.h"
 #include "view/form.h"
@@ -147,9 +148,7 @@ TEST(PlainText, TranslationsThatLookLikeImagesAreShownLiterallyAndLoadNothing)
     for (int i = 0; i < 147; ++i)
         lng += "STR" + std::to_string(i) + " = " + (i % 2 == 0 ? zero : pipe) + "\n";
     test::write_file(dir / "LANGUAGE" / "Markup.lng", lng);
-    test::write_file(dir / "Trellan.xml",
-                     "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj>"
-                     "<lastlang><language>Markup</language></lastlang></Conf_Settings>");
+    test::SettingsXml{.project = "Plant A", .language = "Markup"}.write_in(dir.path());
 
     test::FakeServices fake;
     const Watchdog watchdog(std::chrono::seconds(30), "starting with markup in the string table");
@@ -205,8 +204,8 @@ TEST(PlainText, ConfigurationNameWithTagsIsShownAsTyped)
     test::TempDir dir;
     const std::string name = "Plant <b>A";
     fs::create_directories(dir / "PROJECTS" / name / "bin");
-    test::write_file(dir / "Trellan.xml", "<Conf_Settings><lastproj><projectname>Plant &lt;b&gt;A"
-                                          "</projectname></lastproj></Conf_Settings>");
+    // The file holds the name escaped ("Plant &lt;b&gt;A").
+    test::SettingsXml{.project = name}.write_in(dir.path());
     test::FakeServices fake;
     Program program(fake.services, dir.path().string());
     ASSERT_EQ(program.context().Proj_Name, name);

@@ -23,6 +23,7 @@
 #include "projects/open_conf_dialog.h"
 #include "support/fake_services.h"
 #include "support/find_widget.h"
+#include "support/settings_xml.h"
 #include "support/temp_dir.h"
 #include "update/boot_tcp_dialog.h"
 #include "view/form.h"
@@ -59,9 +60,7 @@ TEST(WindowRestore, RestoredDialogKeepsTheUsersStateAndPlace)
     test::TempDir dir;
     for (const char* name : {"Alpha", "Plant A"})
         fs::create_directories(dir / "PROJECTS" / name / "bin");
-    test::write_file(dir / "Trellan.xml",
-                     "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj>"
-                     "</Conf_Settings>");
+    test::SettingsXml{.project = "Plant A"}.write_in(dir.path());
     test::FakeServices fake;
     Program program(fake.services, dir.path().string());
     Windows& w = program.windows();

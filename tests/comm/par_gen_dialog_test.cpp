@@ -19,6 +19,7 @@
 #include "i18n/language.h"
 #include "support/fake_services.h"
 #include "support/find_widget.h"
+#include "support/settings_xml.h"
 #include "support/temp_dir.h"
 #include "view/form.h"
 
@@ -508,9 +509,7 @@ TEST(ParGenFromMainWindow, SetCommunicationWritesTheOpenConfigurationsFile)
     test::TempDir dir;
     test::FakeServices fake;
     fs::create_directories(dir / "PROJECTS" / "Plant A" / "bin");
-    test::write_file(dir / "Trellan.xml",
-                     "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj>"
-                     "</Conf_Settings>");
+    test::SettingsXml{.project = "Plant A"}.write_in(dir.path());
     Program program(fake.services, dir.path().string());
     TFParGen* dlg = program.windows().FParGen.get();
     ASSERT_NE(dlg, nullptr);

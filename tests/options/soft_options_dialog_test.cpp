@@ -27,6 +27,7 @@
 #include "support/fake_services.h"
 #include "support/find_widget.h"
 #include "support/http_test_server.h"
+#include "support/settings_xml.h"
 #include "support/temp_dir.h"
 #include "view/form.h"
 
@@ -85,13 +86,12 @@ protected:
 
     void settings(const std::string& language, bool internet = false, bool update = false)
     {
-        test::write_file(dir / "Trellan.xml",
-                         "<Conf_Settings><lastproj><projectname/></lastproj><lastipadd><ipaddress>"
-                         "10.0.0.9</ipaddress></lastipadd><lastlang><language>" +
-                             language + "</language></lastlang><lastinternet><enable_internet>" +
-                             (internet ? "1" : "0") + "</enable_internet><enable_update>" +
-                             (update ? "1" : "0") +
-                             "</enable_update></lastinternet></Conf_Settings>");
+        test::SettingsXml{.project = "",
+                          .address = "10.0.0.9",
+                          .language = language,
+                          .internet = internet,
+                          .update = update}
+            .write_in(dir.path());
     }
 
     void language_file(const std::string& name, const std::string& content = "STR0 = x\n")

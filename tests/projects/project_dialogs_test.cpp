@@ -25,6 +25,7 @@
 #include "projects/open_conf_dialog.h"
 #include "support/fake_services.h"
 #include "support/find_widget.h"
+#include "support/settings_xml.h"
 #include "support/temp_dir.h"
 #include "view/form.h"
 
@@ -250,9 +251,7 @@ TEST_F(ProjectDialogs, plantA_throughBtnNew_becomesTheOpenConfiguration)
 TEST_F(ProjectDialogs, btnNewCancelled_leavesTheOpenConfigurationAlone)
 {
     fs::create_directories(projects() / "Plant A" / "bin");
-    test::write_file(dir / "Trellan.xml",
-                     "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj>"
-                     "</Conf_Settings>");
+    test::SettingsXml{.project = "Plant A"}.write_in(dir.path());
     start();
     run_modal("Btn_New", new_dialog(), [&] { QTest::keyClicks(name_field(), "Plant B"); });
     EXPECT_FALSE(fs::exists(projects() / "Plant B"));
@@ -382,9 +381,7 @@ TEST_F(ProjectDialogs, btnOpen_okOpensTheChosenOne_cancelChangesNothing)
 {
     for (const char* name : {"Plant A", "Plant B"})
         fs::create_directories(projects() / name / "bin");
-    test::write_file(dir / "Trellan.xml",
-                     "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj>"
-                     "</Conf_Settings>");
+    test::SettingsXml{.project = "Plant A"}.write_in(dir.path());
     start();
     for (bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
@@ -428,9 +425,7 @@ TEST_F(ProjectDialogs, btnOpen_emptyProjectsConfirmedAtFirstShowing_leavesNoneOp
 {
     // Plant A is reopened at start and then removed outside the program.
     fs::create_directories(projects() / "Plant A" / "bin");
-    test::write_file(dir / "Trellan.xml",
-                     "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj>"
-                     "</Conf_Settings>");
+    test::SettingsXml{.project = "Plant A"}.write_in(dir.path());
     start();
     ASSERT_EQ(main_text("L_Name_Conf_L2"), "Plant A");
     fs::remove_all(projects() / "Plant A");

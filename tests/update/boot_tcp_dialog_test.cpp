@@ -34,6 +34,7 @@
 #include "support/find_widget.h"
 #include "support/loopback.h"
 #include "support/scripted_echo.h"
+#include "support/settings_xml.h"
 #include "support/temp_dir.h"
 #include "update/boot_tcp_dialog.h"
 #include "view/form.h"
@@ -75,9 +76,7 @@ protected:
         fs::create_directories(dir / "PROJECTS" / "Plant" / "bin");
         if (!pargen.empty())
             test::write_file(dir / "PROJECTS" / "Plant" / "ParGen.xml", pargen);
-        test::write_file(dir / "Trellan.xml",
-                         "<Conf_Settings><lastproj><projectname>Plant</projectname></lastproj>"
-                         "</Conf_Settings>");
+        test::SettingsXml{.project = "Plant"}.write_in(dir.path());
     }
     fs::path bank_bin() const { return dir / "PROJECTS" / "Plant" / "bin" / "bank.bin"; }
 
