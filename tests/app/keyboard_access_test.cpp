@@ -33,6 +33,8 @@
 #include "projects/new_project_dialog.h"
 #include "projects/open_conf_dialog.h"
 #include "support/fake_services.h"
+#include "support/find_widget.h"
+#include "support/settings_xml.h"
 #include "support/temp_dir.h"
 #include "update/boot_tcp_dialog.h"
 #include "view/form.h"
@@ -43,15 +45,9 @@ namespace trellan {
 namespace {
 
 namespace fs = std::filesystem;
+using test::find_child;
 
 const fs::path shipped_languages = TRELLAN_LANGUAGES_DIR;
-
-template <class W = QWidget> W* child(QWidget* window, const char* name)
-{
-    auto* w = window->findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
 
 // Shows a window and makes it the active one, as a window manager would.
 void show_active(QWidget* window)
@@ -102,8 +98,7 @@ protected:
     void configuration(const std::string& name = "Plant")
     {
         fs::create_directories(dir / "PROJECTS" / name / "bin");
-        test::write_file(dir / "Trellan.xml", "<Conf_Settings><lastproj><projectname>" + name +
-                                                  "</projectname></lastproj></Conf_Settings>");
+        test::SettingsXml{.project = name}.write_in(dir.path());
     }
     // A shipped language file with its flag.
     void shipped_language(const std::string& name)
@@ -127,7 +122,7 @@ TEST_F(KeyboardAccessTest, EnterPressesTheFocusedButton)
     show_active(&main());
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         fake.boxes.shown.clear();
-        auto* button = child<QPushButton>(&main(), "Btn_Prm_Gen");
+        auto* button = find_child<QPushButton>(&main(), "Btn_Prm_Gen");
         button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(button, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         EXPECT_EQ(fake.boxes.errors(), std::vector<std::string>{default_text(Str::ProjectNotValid)});
@@ -137,10 +132,10 @@ TEST_F(KeyboardAccessTest, EnterPressesTheFocusedButton)
     // the same, and the check's result keeps the focus on Ping.
     QDialog* update = windows().FBootTCP.get();
     show_active(update);
-    auto* ping = child<QPushButton>(update, "Btn_Ping");
+    auto* ping = find_child<QPushButton>(update, "Btn_Ping");
     ping->setFocus(Qt::TabFocusReason);
     QTest::keyClick(ping, Qt::Key_Return);
-    EXPECT_EQ(ss(child<QLabel>(update, "LPing")->text()), default_text(Str::CheckIpAddress));
+    EXPECT_EQ(ss(find_child<QLabel>(update, "LPing")->text()), default_text(Str::CheckIpAddress));
     EXPECT_EQ(QApplication::focusWidget(), ping);
     update->reject();
 }
@@ -157,14 +152,14 @@ TEST_F(KeyboardAccessTest, AfterASuccessfulPingTheFocusIsOnNext)
     QDialog* update = windows().FBootTCP.get();
     program->context().Last_IP = "127.0.0.1";
     show_active(update);
-    auto* ping = child<QPushButton>(update, "Btn_Ping");
+    auto* ping = find_child<QPushButton>(update, "Btn_Ping");
     ping->setFocus(Qt::TabFocusReason);
     QTest::keyClick(ping, Qt::Key_Space);
     ASSERT_TRUE(windows().FBootTCP->esegui_ping());
-    EXPECT_EQ(QApplication::focusWidget(), child(update, "Btn_Next"));
+    EXPECT_EQ(QApplication::focusWidget(), find_child(update, "Btn_Next"));
     // Enter there goes on to page 2.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_TRUE(child(update, "Btn_Update")->isVisible());
+    EXPECT_TRUE(find_child(update, "Btn_Update")->isVisible());
     update->reject();
 }
 
@@ -183,8 +178,8 @@ TEST_F(KeyboardAccessTest, EscapeActsAsCancel)
     EXPECT_TRUE(fake.boxes.shown.empty());
 
     show_active(par_gen);
-    child<QLineEdit>(par_gen, "E_Eth_IP4")->setText("7");
-    QTest::keyClick(child(par_gen, "E_Eth_IP4"), Qt::Key_Escape);
+    find_child<QLineEdit>(par_gen, "E_Eth_IP4")->setText("7");
+    QTest::keyClick(find_child(par_gen, "E_Eth_IP4"), Qt::Key_Escape);
     ASSERT_EQ(fake.boxes.shown.size(), 1u);
     EXPECT_EQ(fake.boxes.shown[0].text, default_text(Str::DiscardChanges));
     EXPECT_EQ(fake.boxes.shown[0].preselected, DefaultAnswer::no);
@@ -196,7 +191,7 @@ TEST_F(KeyboardAccessTest, EscapeActsAsCancel)
     // Page 2 of the update dialog has no Cancel: Escape is the close box.
     auto* update = windows().FBootTCP.get();
     show_active(update);
-    child(update, "Btn_Cancel")->hide();
+    find_child(update, "Btn_Cancel")->hide();
     QTest::keyClick(update, Qt::Key_Escape);
     EXPECT_FALSE(update->isVisible());
 }
@@ -207,7 +202,7 @@ TEST_F(KeyboardAccessTest, TheInformationWindowOpensWithTheFocusOnOk)
     show_active(&main());
     QDialog* about = windows().FAbout.get();
     show_active(about);
-    EXPECT_EQ(QApplication::focusWidget(), child(about, "LbButton1"));
+    EXPECT_EQ(QApplication::focusWidget(), find_child(about, "LbButton1"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_FALSE(about->isVisible());
     EXPECT_TRUE(fake.urls.opened.empty()) << "Enter must not open the web site";
@@ -222,7 +217,7 @@ TEST_F(KeyboardAccessTest, TabFollowsTheVisualOrder)
     EXPECT_EQ(tab_order(&main()), (Names{"Btn_Info", "Btn_Opz", "Btn_Close", "Btn_New", "Btn_Open",
                                          "Btn_Prm_Gen", "Btn_CreateBin", "L_Tavrin"}));
     windows().FParGen->show();
-    child<QCheckBox>(windows().FParGen.get(), "CB_Eth_EN_GAT")->setChecked(true);
+    find_child<QCheckBox>(windows().FParGen.get(), "CB_Eth_EN_GAT")->setChecked(true);
     EXPECT_EQ(tab_order(windows().FParGen.get()),
               (Names{"CB_wMBus_Mode", "E_Eth_IP1", "E_Eth_IP2", "E_Eth_IP3", "E_Eth_IP4",
                      "E_Eth_SM1", "E_Eth_SM2", "E_Eth_SM3", "E_Eth_SM4", "CB_Eth_EN_GAT",
@@ -253,10 +248,10 @@ TEST_F(KeyboardAccessTest, TheGatewayOctetsAreOutOfReachWhileTheGatewayIsOff)
     start();
     TFParGen* par_gen = windows().FParGen.get();
     par_gen->show();
-    auto* gat1 = child<QLineEdit>(par_gen, "E_Eth_GAT1");
+    auto* gat1 = find_child<QLineEdit>(par_gen, "E_Eth_GAT1");
     EXPECT_FALSE(gat1->isEnabled());
     EXPECT_EQ(ss(gat1->text()), "x9") << "the value is kept";
-    QTest::mouseClick(child<QCheckBox>(par_gen, "CB_Eth_EN_GAT"), Qt::LeftButton);
+    QTest::mouseClick(find_child<QCheckBox>(par_gen, "CB_Eth_EN_GAT"), Qt::LeftButton);
     EXPECT_TRUE(gat1->isEnabled());
     par_gen->reject();
 }
@@ -272,17 +267,17 @@ TEST_F(KeyboardAccessTest, LanguageChoicesWorkFromTheKeyboard)
     show_active(&main());
     QDialog* options = windows().FSoftOptions.get();
     show_active(options);
-    auto* first = child(options, "L_L1");
+    auto* first = find_child(options, "L_L1");
     first->setFocus(Qt::TabFocusReason);
     QTest::keyClick(first, Qt::Key_Down);
-    EXPECT_EQ(QApplication::focusWidget(), child(options, "I_L2"));
+    EXPECT_EQ(QApplication::focusWidget(), find_child(options, "I_L2"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    EXPECT_EQ(QApplication::focusWidget(), child(options, "L_L2"));
+    EXPECT_EQ(QApplication::focusWidget(), find_child(options, "L_L2"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
-    EXPECT_EQ(QApplication::focusWidget(), child(options, "I_L2"));
+    EXPECT_EQ(QApplication::focusWidget(), find_child(options, "I_L2"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    EXPECT_EQ(QApplication::focusWidget(), child(options, "I_L3"));
+    EXPECT_EQ(QApplication::focusWidget(), find_child(options, "I_L3"));
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
         fake.boxes.shown.clear();
         QTest::keyClick(QApplication::focusWidget(), key);
@@ -300,7 +295,7 @@ TEST_F(KeyboardAccessTest, PictureButtonsAndLinksShowTheFocus)
     show_active(&main());
     const auto looks_focused = [](QWidget* window, const char* name) {
         show_active(window);
-        QWidget* w = child(window, name);
+        QWidget* w = find_child(window, name);
         w->clearFocus();
         const QImage plain = w->grab().toImage();
         w->setFocus(Qt::TabFocusReason);
@@ -344,7 +339,7 @@ TEST_F(KeyboardAccessTest, ScreenReadersSeeRolesNamesAndLabels)
         {"E_Eth_GAT3", QAccessible::EditableText, "GATEWAY 3"},
     };
     for (const Field& f : fields) {
-        QAccessibleInterface* a = accessible(child(par_gen, f.name));
+        QAccessibleInterface* a = accessible(find_child(par_gen, f.name));
         EXPECT_EQ(a->role(), f.role) << f.name;
         EXPECT_EQ(ss(a->text(QAccessible::Name)), f.accessible_name) << f.name;
     }
@@ -356,24 +351,24 @@ TEST_F(KeyboardAccessTest, ScreenReadersSeeRolesNamesAndLabels)
                 return true;
         return false;
     };
-    EXPECT_TRUE(labelled_by(child(par_gen, "CB_wMBus_Mode"), "Mode"));
-    EXPECT_EQ(accessible(child(par_gen, "CB_wMBus_Mode"))->role(), QAccessible::ComboBox);
-    EXPECT_TRUE(labelled_by(child(par_gen, "E_Eth_IP1"), "IP ADDRESS"));
+    EXPECT_TRUE(labelled_by(find_child(par_gen, "CB_wMBus_Mode"), "Mode"));
+    EXPECT_EQ(accessible(find_child(par_gen, "CB_wMBus_Mode"))->role(), QAccessible::ComboBox);
+    EXPECT_TRUE(labelled_by(find_child(par_gen, "E_Eth_IP1"), "IP ADDRESS"));
     par_gen->reject();
 
-    EXPECT_EQ(ss(accessible(child(windows().FOpenConf.get(), "ListBox1"))->text(QAccessible::Name)),
-              "List of Available Configurations");
-    EXPECT_EQ(ss(accessible(child(windows().FNew_Project.get(), "E_New_Proj"))->text(QAccessible::Name)),
-              "Name of the new Configuration");
+    const auto name_of = [](QWidget* window, const char* control) {
+        return ss(accessible(find_child(window, control))->text(QAccessible::Name));
+    };
+    EXPECT_EQ(name_of(windows().FOpenConf.get(), "ListBox1"), "List of Available Configurations");
+    EXPECT_EQ(name_of(windows().FNew_Project.get(), "E_New_Proj"), "Name of the new Configuration");
     windows().FBootTCP->show();
-    EXPECT_EQ(ss(accessible(child(windows().FBootTCP.get(), "E_IP2"))->text(QAccessible::Name)),
-              "Insert the IP Address of HD48213 2");
+    EXPECT_EQ(name_of(windows().FBootTCP.get(), "E_IP2"), "Insert the IP Address of HD48213 2");
     windows().FBootTCP->reject();
 
     // A flag is a button that can be pressed; the maker's address a link.
     TFSoftOptions* options = windows().FSoftOptions.get();
     options->show();
-    QAccessibleInterface* flag = accessible(child(options, "I_L1"));
+    QAccessibleInterface* flag = accessible(find_child(options, "I_L1"));
     EXPECT_EQ(flag->role(), QAccessible::Button);
     EXPECT_EQ(ss(flag->text(QAccessible::Name)), "Deutsch");
     EXPECT_TRUE(flag->state().focusable);
@@ -382,24 +377,24 @@ TEST_F(KeyboardAccessTest, ScreenReadersSeeRolesNamesAndLabels)
     ASSERT_EQ(fake.boxes.shown.size(), 1u);
     EXPECT_NE(fake.boxes.shown[0].text.find("Deutsch"), std::string::npos);
     options->reject();
-    QAccessibleInterface* link = accessible(child(&main(), "L_Tavrin"));
+    QAccessibleInterface* link = accessible(find_child(&main(), "L_Tavrin"));
     EXPECT_EQ(link->role(), QAccessible::Link);
     EXPECT_EQ(ss(link->text(QAccessible::Name)), std::string(maker_host));
 }
 
 TEST_F(KeyboardAccessTest, TheUpdateLinkWrapsLeftOfTheIconButtons)
 {
-    test::write_file(dir / "Trellan.xml", "<Conf_Settings><lastlang><language>Español</language>"
-                                          "</lastlang></Conf_Settings>");
+    test::SettingsXml{.language = "Español"}.write_in(dir.path());
     shipped_language("Español");
     start();
     TFTrellaneFirmWare& window = program->main_window();
     window.show_update_link(true);
-    QWidget* link = child(&window, "LL_Update");
+    QWidget* link = find_child(&window, "LL_Update");
     ASSERT_TRUE(link->isVisibleTo(&window));
     for (const char* button : {"Btn_Info", "Btn_Opz", "Btn_Close", "L_SW_Code", "L_SW_Desc"})
-        EXPECT_FALSE(link->geometry().intersects(child(&window, button)->geometry())) << button;
-    EXPECT_LE(link->geometry().bottom(), child(&window, "Shape2")->y());
+        EXPECT_FALSE(link->geometry().intersects(find_child(&window, button)->geometry()))
+            << button;
+    EXPECT_LE(link->geometry().bottom(), find_child(&window, "Shape2")->y());
 }
 
 TEST_F(KeyboardAccessTest, ALongConfigurationNameIsCutWithItsWholeNameAsTip)
@@ -407,8 +402,8 @@ TEST_F(KeyboardAccessTest, ALongConfigurationNameIsCutWithItsWholeNameAsTip)
     const std::string name(120, 'N');
     configuration(name);
     start();
-    auto* line = child<QLabel>(&main(), "L_Name_Conf_L2");
-    const QWidget* box = child(&main(), "Shape2");
+    auto* line = find_child<QLabel>(&main(), "L_Name_Conf_L2");
+    const QWidget* box = find_child(&main(), "Shape2");
     EXPECT_LE(line->geometry().right(), box->geometry().right());
     EXPECT_TRUE(line->text().endsWith(QChar(0x2026)));
     EXPECT_EQ(ss(line->toolTip()), name);
@@ -426,10 +421,10 @@ TEST_F(KeyboardAccessTest, ALargeDesktopFontDoesNotCoverTheGatewaySwitch)
     start();
     TFParGen* par_gen = windows().FParGen.get();
     par_gen->show();
-    auto* gateway = child<QCheckBox>(par_gen, "CB_Eth_EN_GAT");
+    auto* gateway = find_child<QCheckBox>(par_gen, "CB_Eth_EN_GAT");
     for (const char* name : {"CB_Eth_EN_GAT", "E_Eth_IP1", "CB_wMBus_Mode", "Btn_OK"})
-        EXPECT_EQ(child(par_gen, name)->font().pixelSize(), 11) << name;
-    EXPECT_LT(gateway->geometry().bottom(), child(par_gen, "E_Eth_GAT1")->geometry().top());
+        EXPECT_EQ(find_child(par_gen, name)->font().pixelSize(), 11) << name;
+    EXPECT_LT(gateway->geometry().bottom(), find_child(par_gen, "E_Eth_GAT1")->geometry().top());
     par_gen->reject();
     QApplication::setFont(desktop);
 }
@@ -464,9 +459,9 @@ TEST_F(KeyboardAccessTest, TheActiveConfigurationBoxFollowsALanguageChange)
     fake.boxes.answers = {true};
     TFSoftOptions* options = windows().FSoftOptions.get();
     options->show();
-    QTest::mouseClick(child(options, "L_L1"), Qt::LeftButton);
+    QTest::mouseClick(find_child(options, "L_L1"), Qt::LeftButton);
     options->reject();
-    const std::string line = ss(child<QLabel>(&main(), "L_Name_Conf")->text());
+    const std::string line = ss(find_child<QLabel>(&main(), "L_Name_Conf")->text());
     EXPECT_EQ(line, str(program->context(), Str::OpenedConfiguration));
     EXPECT_NE(line, default_text(Str::OpenedConfiguration));
     use_toolkit_language("English");
@@ -482,9 +477,7 @@ TEST_F(KeyboardAccessTest, ShippedTextsFitTheirControls)
         program.reset();
         fs::remove_all(dir / "LANGUAGE");
         shipped_language(language);
-        test::write_file(dir / "Trellan.xml", std::string("<Conf_Settings><lastlang><language>") +
-                                                  language +
-                                                  "</language></lastlang></Conf_Settings>");
+        test::SettingsXml{.language = language}.write_in(dir.path());
         start();
         ASSERT_EQ(program->context().Lang_Name, language);
         program->main_window().show_update_link(true);

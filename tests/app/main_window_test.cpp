@@ -11,6 +11,8 @@
 #include "common/product.h"
 #include "i18n/language.h"
 #include "support/fake_services.h"
+#include "support/find_widget.h"
+#include "support/settings_xml.h"
 #include "support/temp_dir.h"
 #include "view/form.h"
 
@@ -24,13 +26,12 @@ protected:
     void settings(const std::string& projectname, const std::string& language = "English",
                   bool internet = false, bool update = false)
     {
-        test::write_file(dir / "Trellan.xml",
-                         "<Conf_Settings><lastproj><projectname>" + projectname +
-                             "</projectname></lastproj><lastipadd><ipaddress>10.0.0.9</ipaddress>"
-                             "</lastipadd><lastlang><language>" + language +
-                             "</language></lastlang><lastinternet><enable_internet>" +
-                             (internet ? "1" : "0") + "</enable_internet><enable_update>" +
-                             (update ? "1" : "0") + "</enable_update></lastinternet></Conf_Settings>");
+        test::SettingsXml{.project = projectname,
+                          .address = "10.0.0.9",
+                          .language = language,
+                          .internet = internet,
+                          .update = update}
+            .write_in(dir.path());
     }
 
     Program& start()
@@ -39,12 +40,9 @@ protected:
         return *program;
     }
 
-    template <class W>
-    W* find(const char* name)
+    template <class W> W* find(const char* name)
     {
-        auto* w = program->main_window().findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return test::find_child<W>(program->main_window(), name);
     }
     std::string text(const char* label) { return ss(find<QLabel>(label)->text()); }
     void click(const char* button) { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }

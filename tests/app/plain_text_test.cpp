@@ -33,6 +33,8 @@
 #include "projects/new_project_dialog.h"
 #include "projects/open_conf_dialog.h"
 #include "support/fake_services.h"
+#include "support/find_widget.h"
+#include "support/settings_xml.h"
 #include "support/temp_dir.h"
 #include "update/boot_tcp_dialog.h"
 #include "view/form.h"
@@ -41,6 +43,7 @@ namespace trellan {
 namespace {
 
 namespace fs = std::filesystem;
+using test::find_child;
 
 // Ends the whole test program when a step hangs (a label that opened a FIFO
 // waits for a writer for ever), so the hang is reported as a failure.
@@ -145,9 +148,7 @@ TEST(PlainText, TranslationsThatLookLikeImagesAreShownLiterallyAndLoadNothing)
     for (int i = 0; i < 147; ++i)
         lng += "STR" + std::to_string(i) + " = " + (i % 2 == 0 ? zero : pipe) + "\n";
     test::write_file(dir / "LANGUAGE" / "Markup.lng", lng);
-    test::write_file(dir / "Trellan.xml",
-                     "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj>"
-                     "<lastlang><language>Markup</language></lastlang></Conf_Settings>");
+    test::SettingsXml{.project = "Plant A", .language = "Markup"}.write_in(dir.path());
 
     test::FakeServices fake;
     const Watchdog watchdog(std::chrono::seconds(30), "starting with markup in the string table");
@@ -162,11 +163,11 @@ TEST(PlainText, TranslationsThatLookLikeImagesAreShownLiterallyAndLoadNothing)
     TFTrellaneFirmWare& main = program.main_window();
     main.show();
     QApplication::processEvents();
-    EXPECT_EQ(ss(main.findChild<QLabel*>("L_Begin")->text()), zero);
-    EXPECT_EQ(ss(main.findChild<QLabel*>("L_Step_1")->text()), pipe);
-    EXPECT_EQ(shown_tool_tip(main.findChild<QWidget*>("Btn_Info")->toolTip()), zero);
-    EXPECT_EQ(shown_tool_tip(main.findChild<QWidget*>("Btn_Close")->toolTip()), zero);
-    EXPECT_EQ(shown_tool_tip(main.findChild<QWidget*>("Btn_Opz")->toolTip()), pipe);
+    EXPECT_EQ(ss(find_child<QLabel>(main, "L_Begin")->text()), zero);
+    EXPECT_EQ(ss(find_child<QLabel>(main, "L_Step_1")->text()), pipe);
+    EXPECT_EQ(shown_tool_tip(find_child<QWidget>(main, "Btn_Info")->toolTip()), zero);
+    EXPECT_EQ(shown_tool_tip(find_child<QWidget>(main, "Btn_Close")->toolTip()), zero);
+    EXPECT_EQ(shown_tool_tip(find_child<QWidget>(main, "Btn_Opz")->toolTip()), pipe);
     expect_plain_labels(main);
 
     Windows& w = program.windows();
@@ -184,11 +185,11 @@ TEST(PlainText, TranslationsThatLookLikeImagesAreShownLiterallyAndLoadNothing)
         }
         d->hide();
     }
-    EXPECT_EQ(ss(w.FOpenConf->findChild<QLabel*>("Label1")->text()), pipe);       // string 35
-    EXPECT_EQ(ss(w.FParGen->findChild<QLabel*>("L_Eth_IP")->text()), zero);       // string 84
-    EXPECT_EQ(ss(w.FBootTCP->findChild<QLabel*>("L_Ping")->text()), pipe);        // string 59
-    EXPECT_EQ(ss(w.FNew_Project->findChild<QLabel*>("Label1")->text()), pipe);    // string 27
-    EXPECT_EQ(ss(w.FSoftOptions->findChild<QLabel*>("L_SW_Desc")->text()), pipe); // string 39
+    EXPECT_EQ(ss(find_child<QLabel>(*w.FOpenConf, "Label1")->text()), pipe);       // string 35
+    EXPECT_EQ(ss(find_child<QLabel>(*w.FParGen, "L_Eth_IP")->text()), zero);       // string 84
+    EXPECT_EQ(ss(find_child<QLabel>(*w.FBootTCP, "L_Ping")->text()), pipe);        // string 59
+    EXPECT_EQ(ss(find_child<QLabel>(*w.FNew_Project, "Label1")->text()), pipe);    // string 27
+    EXPECT_EQ(ss(find_child<QLabel>(*w.FSoftOptions, "L_SW_Desc")->text()), pipe); // string 39
 
     // Nobody holds the FIFO open for reading: a writer that will not wait
     // finds no reader.
@@ -203,12 +204,12 @@ TEST(PlainText, ConfigurationNameWithTagsIsShownAsTyped)
     test::TempDir dir;
     const std::string name = "Plant <b>A";
     fs::create_directories(dir / "PROJECTS" / name / "bin");
-    test::write_file(dir / "Trellan.xml", "<Conf_Settings><lastproj><projectname>Plant &lt;b&gt;A"
-                                          "</projectname></lastproj></Conf_Settings>");
+    // The file holds the name escaped ("Plant &lt;b&gt;A").
+    test::SettingsXml{.project = name}.write_in(dir.path());
     test::FakeServices fake;
     Program program(fake.services, dir.path().string());
     ASSERT_EQ(program.context().Proj_Name, name);
-    auto* label = program.main_window().findChild<QLabel*>("L_Name_Conf_L2");
+    auto* label = find_child<QLabel>(program.main_window(), "L_Name_Conf_L2");
     EXPECT_EQ(ss(label->text()), name);
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }

@@ -22,6 +22,8 @@
 #include "projects/new_project_dialog.h"
 #include "projects/open_conf_dialog.h"
 #include "support/fake_services.h"
+#include "support/find_widget.h"
+#include "support/settings_xml.h"
 #include "support/temp_dir.h"
 #include "update/boot_tcp_dialog.h"
 #include "view/form.h"
@@ -30,6 +32,7 @@ namespace trellan {
 namespace {
 
 namespace fs = std::filesystem;
+using test::find_child;
 
 // Counts the show events that the desktop (not the program) sends.
 class DesktopShows : public QObject {
@@ -42,13 +45,6 @@ public:
         return false;
     }
 };
-
-template <class W> W* child(QWidget* parent, const char* name)
-{
-    auto* w = parent->findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
 
 struct RestoreCase {
     const char* fault;
@@ -64,42 +60,42 @@ TEST(WindowRestore, RestoredDialogKeepsTheUsersStateAndPlace)
     test::TempDir dir;
     for (const char* name : {"Alpha", "Plant A"})
         fs::create_directories(dir / "PROJECTS" / name / "bin");
-    test::write_file(dir / "Trellan.xml",
-                     "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj>"
-                     "</Conf_Settings>");
+    test::SettingsXml{.project = "Plant A"}.write_in(dir.path());
     test::FakeServices fake;
     Program program(fake.services, dir.path().string());
     Windows& w = program.windows();
 
     const RestoreCase cases[] = {
         {"communicationEditsReplacedByTheFile", [](Windows& x) -> QDialog* { return x.FParGen.get(); },
-         [](QDialog* d) { QTest::keyClicks(child<QLineEdit>(d, "E_Eth_IP4"), "7"); },
+         [](QDialog* d) { QTest::keyClicks(find_child<QLineEdit>(d, "E_Eth_IP4"), "7"); },
          [](QDialog* d) {
-             EXPECT_EQ(ss(child<QLineEdit>(d, "E_Eth_IP4")->text()), "57");
+             EXPECT_EQ(ss(find_child<QLineEdit>(d, "E_Eth_IP4")->text()), "57");
              EXPECT_TRUE(static_cast<TFParGen*>(d)->is_changed()) << "Cancel must still ask";
          }},
         {"updateDialogBackOnPage1WithoutItsResult",
          [](Windows& x) -> QDialog* { return x.FBootTCP.get(); },
          [](QDialog* d) {
-             child<QLineEdit>(d, "E_IP1")->setText("10");
-             QTest::mouseClick(child<QPushButton>(d, "Btn_Ping"), Qt::LeftButton);
+             find_child<QLineEdit>(d, "E_IP1")->setText("10");
+             QTest::mouseClick(find_child<QPushButton>(d, "Btn_Ping"), Qt::LeftButton);
          },
          [](QDialog* d) {
-             EXPECT_EQ(ss(child<QLineEdit>(d, "E_IP1")->text()), "10");
-             EXPECT_EQ(ss(child<QLabel>(d, "LPing")->text()), "Error!!! Check the Ip Address");
+             EXPECT_EQ(ss(find_child<QLineEdit>(d, "E_IP1")->text()), "10");
+             EXPECT_EQ(ss(find_child<QLabel>(d, "LPing")->text()), "Error!!! Check the Ip Address");
          }},
         {"newConfigurationNameEmptied", [](Windows& x) -> QDialog* { return x.FNew_Project.get(); },
-         [](QDialog* d) { QTest::keyClicks(child<QLineEdit>(d, "E_New_Proj"), "Plant B"); },
-         [](QDialog* d) { EXPECT_EQ(ss(child<QLineEdit>(d, "E_New_Proj")->text()), "Plant B"); }},
+         [](QDialog* d) { QTest::keyClicks(find_child<QLineEdit>(d, "E_New_Proj"), "Plant B"); },
+         [](QDialog* d) {
+             EXPECT_EQ(ss(find_child<QLineEdit>(d, "E_New_Proj")->text()), "Plant B");
+         }},
         {"openChoiceReplacedByThePreselection", [](Windows& x) -> QDialog* { return x.FOpenConf.get(); },
-         [](QDialog* d) { child<QListWidget>(d, "ListBox1")->setCurrentRow(0); },
+         [](QDialog* d) { find_child<QListWidget>(d, "ListBox1")->setCurrentRow(0); },
          [&w](QDialog* d) {
-             EXPECT_EQ(child<QListWidget>(d, "ListBox1")->currentRow(), 0);
+             EXPECT_EQ(find_child<QListWidget>(d, "ListBox1")->currentRow(), 0);
              EXPECT_EQ(w.FOpenConf->Name_Conf, "Alpha");
          }},
         {"optionsBackOnTheLanguageTab", [](Windows& x) -> QDialog* { return x.FSoftOptions.get(); },
-         [](QDialog* d) { child<QTabWidget>(d, "PC_Options")->setCurrentIndex(1); },
-         [](QDialog* d) { EXPECT_EQ(child<QTabWidget>(d, "PC_Options")->currentIndex(), 1); }},
+         [](QDialog* d) { find_child<QTabWidget>(d, "PC_Options")->setCurrentIndex(1); },
+         [](QDialog* d) { EXPECT_EQ(find_child<QTabWidget>(d, "PC_Options")->currentIndex(), 1); }},
         {"informationWindowCentredAgain", [](Windows& x) -> QDialog* { return x.FAbout.get(); },
          [](QDialog*) {}, [](QDialog*) {}},
     };

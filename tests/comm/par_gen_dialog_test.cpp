@@ -18,6 +18,8 @@
 #include "comm/pargen_file.h"
 #include "i18n/language.h"
 #include "support/fake_services.h"
+#include "support/find_widget.h"
+#include "support/settings_xml.h"
 #include "support/temp_dir.h"
 #include "view/form.h"
 
@@ -60,12 +62,7 @@ protected:
         return d;
     }
 
-    template <class W> W* find(const char* name)
-    {
-        auto* w = dialog().findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <class W> W* find(const char* name) { return test::find_child<W>(dialog(), name); }
     QLineEdit* field(const char* name) { return find<QLineEdit>(name); }
     std::string text(const char* name) { return ss(field(name)->text()); }
     ParGenOctets octets()
@@ -513,9 +510,7 @@ TEST(ParGenFromMainWindow, SetCommunicationWritesTheOpenConfigurationsFile)
     test::TempDir dir;
     test::FakeServices fake;
     fs::create_directories(dir / "PROJECTS" / "Plant A" / "bin");
-    test::write_file(dir / "Trellan.xml",
-                     "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj>"
-                     "</Conf_Settings>");
+    test::SettingsXml{.project = "Plant A"}.write_in(dir.path());
     Program program(fake.services, dir.path().string());
     TFParGen* dlg = program.windows().FParGen.get();
     ASSERT_NE(dlg, nullptr);
@@ -524,12 +519,13 @@ TEST(ParGenFromMainWindow, SetCommunicationWritesTheOpenConfigurationsFile)
     bool shown = false;
     QTimer::singleShot(0, dlg, [&] {
         shown = dlg->isVisible();
-        auto* ip4 = dlg->findChild<QLineEdit*>("E_Eth_IP4");
+        auto* ip4 = test::find_child<QLineEdit>(dlg, "E_Eth_IP4");
         ip4->selectAll();
         QTest::keyClicks(ip4, "77");
-        QTest::mouseClick(dlg->findChild<QPushButton*>("Btn_OK"), Qt::LeftButton);
+        QTest::mouseClick(test::find_child<QPushButton>(dlg, "Btn_OK"), Qt::LeftButton);
     });
-    QTest::mouseClick(program.main_window().findChild<QPushButton*>("Btn_Prm_Gen"), Qt::LeftButton);
+    QTest::mouseClick(test::find_child<QPushButton>(program.main_window(), "Btn_Prm_Gen"),
+                      Qt::LeftButton);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(fake.boxes.shown.empty());
     const std::string saved = test::read_file(dir / "PROJECTS" / "Plant A" / "ParGen.xml");

@@ -25,7 +25,9 @@
 #include "options/version_check.h"
 #include "projects/new_project_dialog.h"
 #include "support/fake_services.h"
+#include "support/find_widget.h"
 #include "support/http_test_server.h"
+#include "support/settings_xml.h"
 #include "support/temp_dir.h"
 #include "view/form.h"
 
@@ -90,13 +92,12 @@ protected:
 
     void settings(const std::string& language, bool internet = false, bool update = false)
     {
-        test::write_file(dir / "Trellan.xml",
-                         "<Conf_Settings><lastproj><projectname/></lastproj><lastipadd><ipaddress>"
-                         "10.0.0.9</ipaddress></lastipadd><lastlang><language>" +
-                             language + "</language></lastlang><lastinternet><enable_internet>" +
-                             (internet ? "1" : "0") + "</enable_internet><enable_update>" +
-                             (update ? "1" : "0") +
-                             "</enable_update></lastinternet></Conf_Settings>");
+        test::SettingsXml{.project = "",
+                          .address = "10.0.0.9",
+                          .language = language,
+                          .internet = internet,
+                          .update = update}
+            .write_in(dir.path());
     }
 
     void language_file(const std::string& name, const std::string& content = "STR0 = x\n")
@@ -131,17 +132,10 @@ protected:
     TFSoftOptions& dialog() { return *program->windows().FSoftOptions; }
     TFTrellaneFirmWare& main_window() { return program->main_window(); }
 
-    template <class W> W* find(const char* name)
-    {
-        auto* w = dialog().findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <class W> W* find(const char* name) { return test::find_child<W>(dialog(), name); }
     template <class W> W* find_in_main(const char* name)
     {
-        auto* w = main_window().findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return test::find_child<W>(main_window(), name);
     }
     std::string text(const char* label) { return ss(find<QLabel>(label)->text()); }
     bool shown(const char* name) { return !find<QWidget>(name)->isHidden(); }
@@ -399,7 +393,7 @@ TEST_F(SoftOptionsTest, ShippedItalianThenOk_everyWindowItalian_aboutStaysEnglis
     TFAbout& about = *program->windows().FAbout;
     about.show();
     const auto about_text = [&](const char* name) {
-        return ss(about.findChild<QLabel*>(name)->text());
+        return ss(test::find_child<QLabel>(about, name)->text());
     };
     EXPECT_EQ(about_text("Label1"), "Software Trellan ");
     EXPECT_EQ(about_text("Label6"), "Software Code : ");

@@ -1,6 +1,7 @@
 // Command-line splitting and program launch, with real child processes.
 #include "platform/process.h"
 
+#include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
@@ -92,24 +93,14 @@ TEST(QuoteCommandArgument, splitGivesEveryArgumentBack)
               "\"C:\\My Cfg\\MASTER\\sim48213.sim\"");
 }
 
-// Counts time only by what the code under test sleeps.
-class FakeClock final : public Clock {
-public:
-    explicit FakeClock(std::uint32_t start = 0) : now_(start) {}
-    std::uint32_t tick_ms() override { return now_; }
-    void sleep_ms(std::uint32_t ms) override
-    {
-        now_ += ms;
-        slept_ += ms;
-        // Let the real child make progress while fake time runs.
-        std::this_thread::sleep_for(milliseconds(1));
-    }
-    std::uint64_t slept() const { return slept_; }
-
-private:
-    std::uint32_t now_;
-    std::uint64_t slept_ = 0;
-};
+// Counts time only by what the code under test sleeps, while the real child
+// makes progress in a little real time for each sleep.
+test::FakeClock child_paced_clock(std::uint32_t start = 0)
+{
+    test::FakeClock clock(start);
+    clock.on_sleep = [](std::uint32_t) { std::this_thread::sleep_for(milliseconds(1)); };
+    return clock;
+}
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -205,7 +196,7 @@ TEST_F(LaunchTest, programThatCannotStart_returnsAtOnceWithoutWaiting)
 
     for (const std::string& program :
          {missing, not_executable, bad_interpreter, folder, std::string()}) {
-        FakeClock clock;
+        test::FakeClock clock = child_paced_clock();
         EXPECT_EQ(start_program_and_wait(program, "a b", clock), LaunchOutcome::failed_to_start)
             << program;
         EXPECT_EQ(clock.slept(), 0u) << program;
@@ -253,7 +244,7 @@ TEST_F(LaunchTest, tickWrapDuringTheWait_doesNotEndItEarly)
 {
     const fs::path prog =
         script("slow", "echo $$ > '" + (dir / "pid").string() + "'\nexec sleep 5");
-    FakeClock clock(0xFFFFFFFFu - 50);
+    test::FakeClock clock = child_paced_clock(0xFFFFFFFFu - 50);
     EXPECT_EQ(start_program_and_wait(prog.string(), "", clock, 300, 10), LaunchOutcome::timed_out);
     EXPECT_EQ(clock.slept(), 300u);
 

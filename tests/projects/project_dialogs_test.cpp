@@ -24,6 +24,8 @@
 #include "projects/new_project_dialog.h"
 #include "projects/open_conf_dialog.h"
 #include "support/fake_services.h"
+#include "support/find_widget.h"
+#include "support/settings_xml.h"
 #include "support/temp_dir.h"
 #include "view/form.h"
 
@@ -31,6 +33,7 @@ namespace trellan {
 namespace {
 
 namespace fs = std::filesystem;
+using test::find_child;
 using Texts = std::vector<std::string>;
 
 
@@ -47,17 +50,11 @@ protected:
     TFNew_Project& new_dialog() { return *program->windows().FNew_Project; }
     TFOpenConf& open_dialog() { return *program->windows().FOpenConf; }
 
-    template <class W> static W* child(QWidget& parent, const char* name)
-    {
-        auto* w = parent.findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    QLineEdit* name_field() { return child<QLineEdit>(new_dialog(), "E_New_Proj"); }
-    QListWidget* list() { return child<QListWidget>(open_dialog(), "ListBox1"); }
+    QLineEdit* name_field() { return find_child<QLineEdit>(new_dialog(), "E_New_Proj"); }
+    QListWidget* list() { return find_child<QListWidget>(open_dialog(), "ListBox1"); }
     std::string main_text(const char* label)
     {
-        return ss(child<QLabel>(program->main_window(), label)->text());
+        return ss(find_child<QLabel>(program->main_window(), label)->text());
     }
 
     // Types `name` into the new-configuration dialog and confirms it by the
@@ -69,7 +66,7 @@ protected:
         if (by_enter)
             QTest::keyClick(name_field(), Qt::Key_Return);
         else
-            QTest::mouseClick(child<QPushButton>(new_dialog(), "Btn_OK"), Qt::LeftButton);
+            QTest::mouseClick(find_child<QPushButton>(new_dialog(), "Btn_OK"), Qt::LeftButton);
     }
 
     // Presses a main-window button whose handler opens `dialog` modally;
@@ -88,7 +85,7 @@ protected:
             if (dialog.isVisible())
                 dialog.hide();
         });
-        QTest::mouseClick(child<QPushButton>(program->main_window(), button), Qt::LeftButton);
+        QTest::mouseClick(find_child<QPushButton>(program->main_window(), button), Qt::LeftButton);
         EXPECT_TRUE(ran) << button << " did not open its dialog";
     }
 
@@ -133,13 +130,14 @@ TEST_F(ProjectDialogs, newDialog_layoutAndCaptions)
                       {"P_Button", QRect(0, 122, 331, 40)},
                       {"Btn_OK", QRect(85, 6, 110, 28)},
                       {"Btn_Cancel", QRect(203, 6, 110, 28)}});
-    EXPECT_EQ(child<QLabel>(d, "Label1")->pos(), QPoint(16, 70));
+    EXPECT_EQ(find_child<QLabel>(d, "Label1")->pos(), QPoint(16, 70));
     EXPECT_EQ(ss(d.windowTitle()), default_text(Str::NewProjectTitle));
-    EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Code")->text()), "SW48213");
-    EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Desc")->text()), default_text(Str::NewProjectDesc));
-    EXPECT_EQ(ss(child<QLabel>(d, "Label1")->text()), default_text(Str::NewProjectName));
-    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_OK")->text()), default_text(Str::NewProjectOk));
-    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_Cancel")->text()), default_text(Str::NewProjectCancel));
+    EXPECT_EQ(ss(find_child<QLabel>(d, "L_SW_Code")->text()), "SW48213");
+    EXPECT_EQ(ss(find_child<QLabel>(d, "L_SW_Desc")->text()), default_text(Str::NewProjectDesc));
+    EXPECT_EQ(ss(find_child<QLabel>(d, "Label1")->text()), default_text(Str::NewProjectName));
+    EXPECT_EQ(ss(find_child<QPushButton>(d, "Btn_OK")->text()), default_text(Str::NewProjectOk));
+    EXPECT_EQ(ss(find_child<QPushButton>(d, "Btn_Cancel")->text()),
+              default_text(Str::NewProjectCancel));
     d.reject();
 }
 
@@ -220,7 +218,7 @@ TEST_F(ProjectDialogs, newDialog_eachShowingStartsEmptyAndFocused_cancelAndClose
         if (close_box)
             d.close();
         else
-            QTest::mouseClick(child<QPushButton>(d, "Btn_Cancel"), Qt::LeftButton);
+            QTest::mouseClick(find_child<QPushButton>(d, "Btn_Cancel"), Qt::LeftButton);
         EXPECT_FALSE(d.isVisible());
         EXPECT_EQ(d.result(), QDialog::Rejected);
     }
@@ -253,9 +251,7 @@ TEST_F(ProjectDialogs, plantA_throughBtnNew_becomesTheOpenConfiguration)
 TEST_F(ProjectDialogs, btnNewCancelled_leavesTheOpenConfigurationAlone)
 {
     fs::create_directories(projects() / "Plant A" / "bin");
-    test::write_file(dir / "Trellan.xml",
-                     "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj>"
-                     "</Conf_Settings>");
+    test::SettingsXml{.project = "Plant A"}.write_in(dir.path());
     start();
     run_modal("Btn_New", new_dialog(), [&] { QTest::keyClicks(name_field(), "Plant B"); });
     EXPECT_FALSE(fs::exists(projects() / "Plant B"));
@@ -287,14 +283,15 @@ TEST_F(ProjectDialogs, openDialog_layoutFollowsTheWindowSize)
     expect_layout(600, 500);
     d.resize(300, 250);
     expect_layout(300, 250);
-    EXPECT_EQ(child<QLabel>(d, "Label1")->pos(), QPoint(16, 70));
+    EXPECT_EQ(find_child<QLabel>(d, "Label1")->pos(), QPoint(16, 70));
 
     EXPECT_EQ(ss(d.windowTitle()), default_text(Str::OpenConfTitle));
-    EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Code")->text()), "SW48213");
-    EXPECT_EQ(ss(child<QLabel>(d, "L_SW_Desc")->text()), default_text(Str::OpenConfDesc));
-    EXPECT_EQ(ss(child<QLabel>(d, "Label1")->text()), default_text(Str::OpenConfList));
-    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_OK")->text()), default_text(Str::OpenConfOk));
-    EXPECT_EQ(ss(child<QPushButton>(d, "Btn_Cancel")->text()), default_text(Str::OpenConfCancel));
+    EXPECT_EQ(ss(find_child<QLabel>(d, "L_SW_Code")->text()), "SW48213");
+    EXPECT_EQ(ss(find_child<QLabel>(d, "L_SW_Desc")->text()), default_text(Str::OpenConfDesc));
+    EXPECT_EQ(ss(find_child<QLabel>(d, "Label1")->text()), default_text(Str::OpenConfList));
+    EXPECT_EQ(ss(find_child<QPushButton>(d, "Btn_OK")->text()), default_text(Str::OpenConfOk));
+    EXPECT_EQ(ss(find_child<QPushButton>(d, "Btn_Cancel")->text()),
+              default_text(Str::OpenConfCancel));
     EXPECT_EQ(list()->selectionMode(), QAbstractItemView::SingleSelection);
     d.reject();
 }
@@ -384,9 +381,7 @@ TEST_F(ProjectDialogs, btnOpen_okOpensTheChosenOne_cancelChangesNothing)
 {
     for (const char* name : {"Plant A", "Plant B"})
         fs::create_directories(projects() / name / "bin");
-    test::write_file(dir / "Trellan.xml",
-                     "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj>"
-                     "</Conf_Settings>");
+    test::SettingsXml{.project = "Plant A"}.write_in(dir.path());
     start();
     for (bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
@@ -394,7 +389,7 @@ TEST_F(ProjectDialogs, btnOpen_okOpensTheChosenOne_cancelChangesNothing)
             QListWidget* l = list();
             QTest::mouseClick(l->viewport(), Qt::LeftButton, {},
                               l->visualItemRect(l->item(1)).center());
-            QTest::mouseClick(child<QPushButton>(open_dialog(), ok ? "Btn_OK" : "Btn_Cancel"),
+            QTest::mouseClick(find_child<QPushButton>(open_dialog(), ok ? "Btn_OK" : "Btn_Cancel"),
                               Qt::LeftButton);
         });
         const std::string want = ok ? "Plant B" : "Plant A";
@@ -412,13 +407,13 @@ TEST_F(ProjectDialogs, btnOpen_choiceFromAnEarlierShowingWhoseFolderIsGone_opens
     start();
     run_modal("Btn_Open", open_dialog(), [&] {
         ASSERT_EQ(open_dialog().Name_Conf, "Plant A");
-        QTest::mouseClick(child<QPushButton>(open_dialog(), "Btn_Cancel"), Qt::LeftButton);
+        QTest::mouseClick(find_child<QPushButton>(open_dialog(), "Btn_Cancel"), Qt::LeftButton);
     });
     fs::remove_all(projects() / "Plant A");
 
     run_modal("Btn_Open", open_dialog(), [&] {
         EXPECT_EQ(list()->count(), 0);
-        QTest::mouseClick(child<QPushButton>(open_dialog(), "Btn_OK"), Qt::LeftButton);
+        QTest::mouseClick(find_child<QPushButton>(open_dialog(), "Btn_OK"), Qt::LeftButton);
     });
     EXPECT_FALSE(ctx().project_open());
     EXPECT_EQ(ctx().Proj_Name, "");
@@ -430,9 +425,7 @@ TEST_F(ProjectDialogs, btnOpen_emptyProjectsConfirmedAtFirstShowing_leavesNoneOp
 {
     // Plant A is reopened at start and then removed outside the program.
     fs::create_directories(projects() / "Plant A" / "bin");
-    test::write_file(dir / "Trellan.xml",
-                     "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj>"
-                     "</Conf_Settings>");
+    test::SettingsXml{.project = "Plant A"}.write_in(dir.path());
     start();
     ASSERT_EQ(main_text("L_Name_Conf_L2"), "Plant A");
     fs::remove_all(projects() / "Plant A");
@@ -440,7 +433,7 @@ TEST_F(ProjectDialogs, btnOpen_emptyProjectsConfirmedAtFirstShowing_leavesNoneOp
     run_modal("Btn_Open", open_dialog(), [&] {
         EXPECT_EQ(list()->count(), 0);
         EXPECT_TRUE(list()->selectedItems().isEmpty());
-        QTest::mouseClick(child<QPushButton>(open_dialog(), "Btn_OK"), Qt::LeftButton);
+        QTest::mouseClick(find_child<QPushButton>(open_dialog(), "Btn_OK"), Qt::LeftButton);
     });
     EXPECT_EQ(ctx().Proj_Dir, "");
     EXPECT_FALSE(ctx().project_open());

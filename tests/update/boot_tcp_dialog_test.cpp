@@ -30,8 +30,12 @@
 #include "image/bin_image.h"
 #include "platform/icmp_echo.h"
 #include "platform/process.h"
+#include "support/fake_clock.h"
 #include "support/fake_services.h"
+#include "support/find_widget.h"
 #include "support/loopback.h"
+#include "support/scripted_echo.h"
+#include "support/settings_xml.h"
 #include "support/temp_dir.h"
 #include "update/boot_tcp_dialog.h"
 #include "view/form.h"
@@ -53,33 +57,8 @@ public:
     }
 };
 
-// Answers every echo request the same way, and notes whether the ping button
-// could be pressed while the check was running.
-class ScriptedEcho final : public EchoClient {
-public:
-    Result<EchoReply> echo(const std::string& host, std::string_view data, std::uint32_t) override
-    {
-        ++requests;
-        hosts.push_back(host);
-        EXPECT_EQ(data, host) << "the request carries the address text";
-        if (during_check)
-            during_check();
-        return reply;
-    }
-    Result<EchoReply> reply = Error{"no answer scripted"};
-    int requests = 0;
-    std::vector<std::string> hosts;
-    std::function<void()> during_check;
-};
-
-// Time that passes only when the check sleeps, so a silent device is given
-// up on without waiting ten real seconds.
-class SteppedClock final : public Clock {
-public:
-    std::uint32_t tick_ms() override { return now; }
-    void sleep_ms(std::uint32_t ms) override { now += ms; }
-    std::uint32_t now = 0;
-};
+using test::FakeClock;
+using test::ScriptedEcho;
 
 class BootTcpTest : public ::testing::Test {
 protected:
@@ -98,18 +77,11 @@ protected:
         fs::create_directories(dir / "PROJECTS" / "Plant" / "bin");
         if (!pargen.empty())
             test::write_file(dir / "PROJECTS" / "Plant" / "ParGen.xml", pargen);
-        test::write_file(dir / "Trellan.xml",
-                         "<Conf_Settings><lastproj><projectname>Plant</projectname></lastproj>"
-                         "</Conf_Settings>");
+        test::SettingsXml{.project = "Plant"}.write_in(dir.path());
     }
     fs::path bank_bin() const { return dir / "PROJECTS" / "Plant" / "bin" / "bank.bin"; }
 
-    template <class W> W* find(const char* name)
-    {
-        auto* w = dialog->findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <class W> W* find(const char* name) { return test::find_child<W>(dialog, name); }
     std::string text(const char* name) { return ss(find<QLabel>(name)->text()); }
     std::string field(const char* name) { return ss(find<QLineEdit>(name)->text()); }
     void click(const char* button) { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
@@ -264,9 +236,9 @@ TEST_F(BootTcpTest, PingOutcomeShowsItsTextAndColour)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        ScriptedEcho echo;
+        FakeClock clock;
+        ScriptedEcho echo(clock);
         echo.reply = c.answer;
-        SteppedClock clock;
         Services services{fake.boxes, fake.urls, clock, echo, fake.http, *fake.launcher};
         fake.boxes.shown.clear();
         start(services);
@@ -275,21 +247,22 @@ TEST_F(BootTcpTest, PingOutcomeShowsItsTextAndColour)
 
         QPushButton* ping = find<QPushButton>("Btn_Ping");
         int pressable = 0;
-        echo.during_check = [&] {
+        echo.during_request = [&] {
             pressable += ping->isEnabled() ? 1 : 0;
             // A second press while the check runs must not start another one.
-            if (echo.requests == 1)
+            if (echo.requests() == 1)
                 QTest::mouseClick(ping, Qt::LeftButton);
         };
         QTest::mouseClick(ping, Qt::LeftButton);
         EXPECT_EQ(pressable, 0);
         EXPECT_TRUE(ping->isEnabled()) << "the button comes back after the check";
         EXPECT_EQ(echo.hosts.front(), "10.20.30.40");
+        EXPECT_EQ(echo.datas, echo.hosts) << "each request carries the address text";
         EXPECT_EQ(text("LPing"), c.text);
         EXPECT_EQ(find<QLabel>("LPing")->palette().color(QPalette::WindowText), c.colour);
         EXPECT_TRUE(fake.boxes.shown.empty()) << "the check itself shows no box";
         if (c.answer && c.answer->kind == EchoReply::Kind::reply && c.answer->data_bytes > 0) {
-            EXPECT_EQ(echo.requests, 2) << "two answers suffice";
+            EXPECT_EQ(echo.requests(), 2) << "two answers suffice";
         }
 
         click("Btn_Next");
@@ -410,6 +383,10 @@ struct FindingServices {
     {
         echo.reply = EchoReply{EchoReply::Kind::reply, 9};
     }
+    ~FindingServices()
+    {
+        EXPECT_EQ(echo.datas, echo.hosts) << "each request carries the address text";
+    }
     ScriptedEcho echo;
     std::unique_ptr<ProgramLauncher> launcher;
     Services services;
@@ -431,9 +408,9 @@ TEST_F(BootTcpTest, AnEditOfTheAddressAfterOrDuringACheckUndoesIt)
     EXPECT_FALSE(on_page_2());
 
     // Typed while the check waits for answers: its result is dropped.
-    const int asked_before = with.echo.requests;
-    with.echo.during_check = [&] {
-        if (with.echo.requests == asked_before + 1)
+    const int asked_before = with.echo.requests();
+    with.echo.during_request = [&] {
+        if (with.echo.requests() == asked_before + 1)
             QTest::keyClicks(find<QLineEdit>("E_IP3"), "1");
     };
     click("Btn_Ping");
@@ -479,7 +456,7 @@ TEST_F(BootTcpTest, TheAddressIsTheFourConvertedOctets)
         set_fields(c.fields);
         click("Btn_Ping");
         if (*c.address == '\0') {
-            EXPECT_EQ(with.echo.requests, 0) << "nothing may be sent or looked up";
+            EXPECT_EQ(with.echo.requests(), 0) << "nothing may be sent or looked up";
             EXPECT_EQ(text("LPing"), "Error!!! Check the Ip Address");
             EXPECT_FALSE(dialog->esegui_ping());
         } else {
@@ -567,7 +544,7 @@ protected:
                 while_shown();
             dialog->reject();
         });
-        QTest::mouseClick(program->main_window().findChild<QPushButton*>("Btn_CreateBin"),
+        QTest::mouseClick(test::find_child<QPushButton>(program->main_window(), "Btn_CreateBin"),
                           Qt::LeftButton);
         dialog->removeEventFilter(&dialog_shown);
     }
@@ -575,7 +552,7 @@ protected:
     // Presses Update Device and returns when its handler does.
     void press_update_device_raw()
     {
-        QTest::mouseClick(program->main_window().findChild<QPushButton*>("Btn_CreateBin"),
+        QTest::mouseClick(test::find_child<QPushButton>(program->main_window(), "Btn_CreateBin"),
                           Qt::LeftButton);
     }
 

@@ -3,59 +3,22 @@
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <vector>
+
+#include "support/fake_clock.h"
+#include "support/scripted_echo.h"
 
 namespace trellan {
 namespace {
 
-class FakeClock final : public Clock {
-public:
-    explicit FakeClock(std::uint32_t start) : now_(start) {}
-    std::uint32_t tick_ms() override { return now_; }
-    void sleep_ms(std::uint32_t ms) override { now_ += ms; }
-    void advance(std::uint32_t ms) { now_ += ms; }
-
-private:
-    std::uint32_t now_;
-};
+using test::EchoAnswer;
+using test::FakeClock;
+using test::ScriptedEcho;
 
 // What the device (or the client) does on one attempt.
-struct Answer {
-    Result<EchoReply> result;
-    std::uint32_t delay_ms = 0; // reply time; a time-out always takes the full wait
-};
-
-const Answer answers{EchoReply{EchoReply::Kind::reply, 13}, 3};
-const Answer silent{EchoReply{EchoReply::Kind::timeout}};
-const Answer empty_reply{EchoReply{EchoReply::Kind::reply, 0}, 3};
-const Answer fails{Error{"scripted failure"}};
-
-class ScriptedEcho final : public EchoClient {
-public:
-    ScriptedEcho(FakeClock& clock, std::function<Answer(int attempt)> script)
-        : clock_(clock), script_(std::move(script)) {}
-
-    Result<EchoReply> echo(const std::string& host, std::string_view data,
-                           std::uint32_t timeout_ms) override {
-        hosts.push_back(host);
-        datas.emplace_back(data);
-        timeouts.push_back(timeout_ms);
-        const Answer a = script_(static_cast<int>(hosts.size()));
-        const bool timed_out = a.result && a.result->kind == EchoReply::Kind::timeout;
-        clock_.advance(timed_out ? timeout_ms : a.delay_ms);
-        return a.result;
-    }
-
-    int attempts() const { return static_cast<int>(hosts.size()); }
-
-    std::vector<std::string> hosts;
-    std::vector<std::string> datas;
-    std::vector<std::uint32_t> timeouts;
-
-private:
-    FakeClock& clock_;
-    std::function<Answer(int)> script_;
-};
+const EchoAnswer answers{EchoReply{EchoReply::Kind::reply, 13}, 3};
+const EchoAnswer silent{EchoReply{EchoReply::Kind::timeout}};
+const EchoAnswer empty_reply{EchoReply{EchoReply::Kind::reply, 0}, 3};
+const EchoAnswer fails{Error{"scripted failure"}};
 
 class CountingPump final : public EventPump {
 public:
@@ -66,7 +29,7 @@ public:
 struct PingCase {
     const char* name;
     std::uint32_t start_tick;
-    std::function<Answer(int attempt)> script;
+    std::function<EchoAnswer(int attempt)> script;
     PingOutcome outcome;
     int attempts;
     // Time the whole check took on the fake clock.
@@ -113,14 +76,14 @@ TEST_P(PingCheckTest, outcomeAttemptsAndDuration) {
     const PingOutcome outcome = ping_check(echo, clock, pump, "10.1.2.3");
 
     EXPECT_EQ(outcome, c.outcome);
-    EXPECT_EQ(echo.attempts(), c.attempts);
+    EXPECT_EQ(echo.requests(), c.attempts);
     const std::uint32_t elapsed = clock.tick_ms() - c.start_tick;
     EXPECT_GE(elapsed, c.min_elapsed_ms);
     EXPECT_LE(elapsed, c.max_elapsed_ms);
     // The window stays live: events are processed after every attempt that
     // did not fail.
     EXPECT_EQ(pump.calls, c.outcome == PingOutcome::error ? c.attempts - 1 : c.attempts);
-    for (int i = 0; i < echo.attempts(); ++i) {
+    for (int i = 0; i < echo.requests(); ++i) {
         const auto at = static_cast<std::size_t>(i);
         EXPECT_EQ(echo.hosts[at], "10.1.2.3");
         EXPECT_EQ(echo.datas[at], "10.1.2.3") << "the request carries the address text";
@@ -152,7 +115,7 @@ TEST(PingCheckAbandoned, closedWindowEndsTheCheckBeforeTheNextRequest)
         ScriptedEcho echo(clock, [](int) { return silent; });
         ClosingPump pump(close_at);
         EXPECT_EQ(ping_check(echo, clock, pump, "10.1.2.3"), PingOutcome::abandoned);
-        EXPECT_EQ(echo.attempts(), close_at) << "no request after the window closed";
+        EXPECT_EQ(echo.requests(), close_at) << "no request after the window closed";
         EXPECT_LE(clock.tick_ms() - 1000, static_cast<std::uint32_t>(close_at) * 410u);
     }
 }
