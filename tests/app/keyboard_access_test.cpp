@@ -125,7 +125,8 @@ TEST_F(KeyboardAccessTest, EnterPressesTheFocusedButton)
         auto* button = find_child<QPushButton>(&main(), "Btn_Prm_Gen");
         button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(button, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-        EXPECT_EQ(fake.boxes.errors(), std::vector<std::string>{default_text(Str::ProjectNotValid)});
+        EXPECT_EQ(fake.boxes.errors(),
+                  std::vector<std::string>{default_text(Str::ProjectNotValid)});
     }
 
     // The update dialog's Ping is no default button; Enter presses it all
@@ -229,13 +230,15 @@ TEST_F(KeyboardAccessTest, TabFollowsTheVisualOrder)
     EXPECT_EQ(tab_order(windows().FBootTCP.get()),
               (Names{"E_IP1", "E_IP2", "E_IP3", "E_IP4", "Btn_Ping", "Btn_Cancel", "Btn_Next"}));
     windows().FBootTCP->reject();
-    EXPECT_EQ(tab_order(windows().FNew_Project.get()), (Names{"E_New_Proj", "Btn_OK", "Btn_Cancel"}));
+    EXPECT_EQ(tab_order(windows().FNew_Project.get()),
+              (Names{"E_New_Proj", "Btn_OK", "Btn_Cancel"}));
     EXPECT_EQ(tab_order(windows().FOpenConf.get()), (Names{"ListBox1", "Btn_OK", "Btn_Cancel"}));
     shipped_language("Deutsch");
     shipped_language("English");
     windows().FSoftOptions->show();
-    EXPECT_EQ(tab_order(windows().FSoftOptions.get()), (Names{"qt_tabwidget_tabbar", "I_L1", "L_L1",
-                                                        "I_L2", "L_L2", "Btn_OK", "Btn_Cancel"}));
+    EXPECT_EQ(
+        tab_order(windows().FSoftOptions.get()),
+        (Names{"qt_tabwidget_tabbar", "I_L1", "L_L1", "I_L2", "L_L2", "Btn_OK", "Btn_Cancel"}));
     windows().FSoftOptions->reject();
 }
 
@@ -437,8 +440,8 @@ TEST_F(KeyboardAccessTest, WindowsAndDialogsArePlacedAndDecoratedAsDesktopWindow
     main().move(40, 30);
     show_active(&main());
     for (QWidget* w : std::initializer_list<QWidget*>{
-             &main(), windows().FAbout.get(), windows().FNew_Project.get(), windows().FSoftOptions.get(),
-             windows().FParGen.get(), windows().FBootTCP.get()}) {
+             &main(), windows().FAbout.get(), windows().FNew_Project.get(),
+             windows().FSoftOptions.get(), windows().FParGen.get(), windows().FBootTCP.get()}) {
         SCOPED_TRACE(ss(w->objectName()));
         EXPECT_TRUE(w->windowFlags() & Qt::CustomizeWindowHint);
         EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -483,8 +486,8 @@ TEST_F(KeyboardAccessTest, ShippedTextsFitTheirControls)
         program->main_window().show_update_link(true);
         std::vector<std::string> faults;
         for (QWidget* window : std::initializer_list<QWidget*>{
-                 &main(), windows().FNew_Project.get(), windows().FOpenConf.get(), windows().FSoftOptions.get(),
-                 windows().FParGen.get(), windows().FBootTCP.get()}) {
+                 &main(), windows().FNew_Project.get(), windows().FOpenConf.get(),
+                 windows().FSoftOptions.get(), windows().FParGen.get(), windows().FBootTCP.get()}) {
             window->show();
             const std::string where = ss(window->objectName()) + " ";
             for (QWidget* c : window->findChildren<QWidget*>()) {
@@ -526,7 +529,8 @@ TEST_F(KeyboardAccessTest, LanguagesAreSortedByTheUsersCollation)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     start();
     for (const char* name : {"Zulu", "Čeština", "English", "Íslenska", "deutsch"})
-        test::write_file(dir / "LANGUAGE" / path_from_utf8(std::string(name) + ".lng"), "STR0 = x\n");
+        test::write_file(dir / "LANGUAGE" / path_from_utf8(std::string(name) + ".lng"),
+                         "STR0 = x\n");
     TFSoftOptions* options = windows().FSoftOptions.get();
     options->show();
     EXPECT_EQ(options->SL_Languages(),

@@ -40,7 +40,8 @@ protected:
         return *program;
     }
 
-    template <class W> W* find(const char* name)
+    template <class W>
+    W* find(const char* name)
     {
         return test::find_child<W>(program->main_window(), name);
     }
@@ -78,13 +79,13 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem)
         const char* name;
         int left, top;
     };
-    for (const Place& pl : {Place{"L_SW_Code", 16, 8}, Place{"L_SW_Desc", 16, 42}, Place{"L_Begin", 16, 84},
-                            Place{"L_Name_Conf", 87, 75}, Place{"L_Name_Conf_L2", 87, 88},
-                            Place{"Btn_Info", 516, 8}, Place{"Btn_Opz", 574, 8}, Place{"Btn_Close", 632, 8},
-                            Place{"L_Step_1", 16, 128}, Place{"L_Step_2", 16, 172}, Place{"L_Step_3", 16, 216},
-                            Place{"Btn_New", 80, 112}, Place{"Btn_Open", 258, 112},
-                            Place{"Btn_Prm_Gen", 80, 156}, Place{"Btn_CreateBin", 80, 200},
-                            Place{"L_Tavrin", 565, 216}, Place{"Shape1", 10, 251}}) {
+    for (const Place& pl :
+         {Place{"L_SW_Code", 16, 8}, Place{"L_SW_Desc", 16, 42}, Place{"L_Begin", 16, 84},
+          Place{"L_Name_Conf", 87, 75}, Place{"L_Name_Conf_L2", 87, 88}, Place{"Btn_Info", 516, 8},
+          Place{"Btn_Opz", 574, 8}, Place{"Btn_Close", 632, 8}, Place{"L_Step_1", 16, 128},
+          Place{"L_Step_2", 16, 172}, Place{"L_Step_3", 16, 216}, Place{"Btn_New", 80, 112},
+          Place{"Btn_Open", 258, 112}, Place{"Btn_Prm_Gen", 80, 156},
+          Place{"Btn_CreateBin", 80, 200}, Place{"L_Tavrin", 565, 216}, Place{"Shape1", 10, 251}}) {
         auto* w = find<QWidget>(pl.name);
         EXPECT_EQ(w->pos(), QPoint(pl.left, pl.top)) << pl.name;
     }
@@ -116,8 +117,8 @@ TEST_F(MainWindowTest, ConfigurationWhoseFolderIsGoneIsGatedAndWrittenBack)
 
     click("Btn_Prm_Gen");
     click("Btn_CreateBin");
-    EXPECT_EQ(fake.boxes.errors(), (std::vector<std::string>{"Error! Project not Valid",
-                                                             "Error! Project not Valid"}));
+    EXPECT_EQ(fake.boxes.errors(),
+              (std::vector<std::string>{"Error! Project not Valid", "Error! Project not Valid"}));
     EXPECT_FALSE(fs::exists(dir / "PROJECTS" / "Plant X"));
 
     p.main_window().close();
@@ -154,7 +155,8 @@ TEST_F(MainWindowTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheProgramSt
     p.main_window().close();
     EXPECT_FALSE(p.main_window().isVisible());
     ASSERT_EQ(fake.boxes.errors().size(), 1u);
-    EXPECT_NE(fake.boxes.errors()[0].find("Trellan.xml"), std::string::npos) << fake.boxes.errors()[0];
+    EXPECT_NE(fake.boxes.errors()[0].find("Trellan.xml"), std::string::npos)
+        << fake.boxes.errors()[0];
 }
 
 TEST_F(MainWindowTest, ALanguageFileChangesTheCaptions)
@@ -169,7 +171,8 @@ TEST_F(MainWindowTest, ALanguageFileChangesTheCaptions)
     EXPECT_EQ(text("L_Name_Conf"), "Nessuna configurazione aperta ");
     EXPECT_EQ(ss(find<QPushButton>("Btn_New")->text()), "Nuova configurazione");
     EXPECT_EQ(ss(find<QPushButton>("Btn_Close")->toolTip()), "Chiudi");
-    EXPECT_EQ(ss(find<QPushButton>("Btn_Open")->text()), "Open Configuration") << "unset entries stay English";
+    EXPECT_EQ(ss(find<QPushButton>("Btn_Open")->text()), "Open Configuration")
+        << "unset entries stay English";
     EXPECT_EQ(p.context().Lang_Name, "Italiano");
 }
 
@@ -226,9 +229,9 @@ TEST_F(MainWindowTest, DeferredDialogsAreCreatedInOrderBeforeAnyStepNeedsThem)
 
     click("Btn_Prm_Gen"); // no configuration: string 18, but the dialogs now exist
     EXPECT_EQ(fake.boxes.errors(), (std::vector<std::string>{"Error! Project not Valid"}));
-    const std::vector<const void*> created = {w.FAbout.get(),       w.FNew_Project.get(),
-                                              w.FOpenConf.get(),    w.FSoftOptions.get(),
-                                              w.FParGen.get(),      w.FBootTCP.get()};
+    const std::vector<const void*> created = {w.FAbout.get(),    w.FNew_Project.get(),
+                                              w.FOpenConf.get(), w.FSoftOptions.get(),
+                                              w.FParGen.get(),   w.FBootTCP.get()};
     for (const void* dialog : created)
         EXPECT_NE(dialog, nullptr);
     program->create_dialogs(); // a second call changes nothing

@@ -102,7 +102,10 @@ public:
         (void)bytes;
 #endif
     }
-    ~MemoryCeiling() { ::setrlimit(RLIMIT_AS, &saved_); }
+    ~MemoryCeiling()
+    {
+        ::setrlimit(RLIMIT_AS, &saved_);
+    }
 
 private:
     rlimit saved_{};
@@ -171,8 +174,9 @@ TEST(PlainText, TranslationsThatLookLikeImagesAreShownLiterallyAndLoadNothing)
     expect_plain_labels(main);
 
     Windows& w = program.windows();
-    const std::vector<QDialog*> dialogs = {w.FAbout.get(), w.FNew_Project.get(), w.FOpenConf.get(),
-                                           w.FSoftOptions.get(), w.FParGen.get(), w.FBootTCP.get()};
+    const std::vector<QDialog*> dialogs = {w.FAbout.get(),    w.FNew_Project.get(),
+                                           w.FOpenConf.get(), w.FSoftOptions.get(),
+                                           w.FParGen.get(),   w.FBootTCP.get()};
     for (QDialog* d : dialogs) {
         d->show();
         QApplication::processEvents();
@@ -185,10 +189,10 @@ TEST(PlainText, TranslationsThatLookLikeImagesAreShownLiterallyAndLoadNothing)
         }
         d->hide();
     }
-    EXPECT_EQ(ss(find_child<QLabel>(*w.FOpenConf, "Label1")->text()), pipe);       // string 35
-    EXPECT_EQ(ss(find_child<QLabel>(*w.FParGen, "L_Eth_IP")->text()), zero);       // string 84
-    EXPECT_EQ(ss(find_child<QLabel>(*w.FBootTCP, "L_Ping")->text()), pipe);        // string 59
-    EXPECT_EQ(ss(find_child<QLabel>(*w.FNew_Project, "Label1")->text()), pipe);    // string 27
+    EXPECT_EQ(ss(find_child<QLabel>(*w.FOpenConf, "Label1")->text()), pipe); // string 35
+    EXPECT_EQ(ss(find_child<QLabel>(*w.FParGen, "L_Eth_IP")->text()), zero); // string 84
+    EXPECT_EQ(ss(find_child<QLabel>(*w.FBootTCP, "L_Ping")->text()), pipe); // string 59
+    EXPECT_EQ(ss(find_child<QLabel>(*w.FNew_Project, "Label1")->text()), pipe); // string 27
     EXPECT_EQ(ss(find_child<QLabel>(*w.FSoftOptions, "L_SW_Desc")->text()), pipe); // string 39
 
     // Nobody holds the FIFO open for reading: a writer that will not wait

@@ -66,7 +66,8 @@ TEST(WindowRestore, RestoredDialogKeepsTheUsersStateAndPlace)
     Windows& w = program.windows();
 
     const RestoreCase cases[] = {
-        {"communicationEditsReplacedByTheFile", [](Windows& x) -> QDialog* { return x.FParGen.get(); },
+        {"communicationEditsReplacedByTheFile",
+         [](Windows& x) -> QDialog* { return x.FParGen.get(); },
          [](QDialog* d) { QTest::keyClicks(find_child<QLineEdit>(d, "E_Eth_IP4"), "7"); },
          [](QDialog* d) {
              EXPECT_EQ(ss(find_child<QLineEdit>(d, "E_Eth_IP4")->text()), "57");
@@ -87,7 +88,8 @@ TEST(WindowRestore, RestoredDialogKeepsTheUsersStateAndPlace)
          [](QDialog* d) {
              EXPECT_EQ(ss(find_child<QLineEdit>(d, "E_New_Proj")->text()), "Plant B");
          }},
-        {"openChoiceReplacedByThePreselection", [](Windows& x) -> QDialog* { return x.FOpenConf.get(); },
+        {"openChoiceReplacedByThePreselection",
+         [](Windows& x) -> QDialog* { return x.FOpenConf.get(); },
          [](QDialog* d) { find_child<QListWidget>(d, "ListBox1")->setCurrentRow(0); },
          [&w](QDialog* d) {
              EXPECT_EQ(find_child<QListWidget>(d, "ListBox1")->currentRow(), 0);

@@ -62,7 +62,11 @@ protected:
         return d;
     }
 
-    template <class W> W* find(const char* name) { return test::find_child<W>(dialog(), name); }
+    template <class W>
+    W* find(const char* name)
+    {
+        return test::find_child<W>(dialog(), name);
+    }
     QLineEdit* field(const char* name) { return find<QLineEdit>(name); }
     std::string text(const char* name) { return ss(field(name)->text()); }
     ParGenOctets octets()
@@ -120,7 +124,8 @@ TEST_F(ParGenDialogTest, OnlyTheFirstFailingFieldIsReportedAndNothingIsWritten)
 
     type_into("E_Eth_IP2", "168");
     click("Btn_OK");
-    EXPECT_EQ(fake.boxes.errors(), (std::vector<std::string>{text_of(Str::Ip2Range), text_of(Str::Mask1Range)}));
+    EXPECT_EQ(fake.boxes.errors(),
+              (std::vector<std::string>{text_of(Str::Ip2Range), text_of(Str::Mask1Range)}));
     EXPECT_TRUE(dialog().isVisible());
     EXPECT_FALSE(fs::exists(dir / "ParGen.xml"));
 }
@@ -220,8 +225,8 @@ TEST_F(ParGenDialogTest, NoModeSelectedIsWrittenAsMinusOne)
 TEST_F(ParGenDialogTest, MissingFileShowsTheDefaultsSilently)
 {
     open();
-    EXPECT_EQ(octets(), (ParGenOctets{"192", "168", "0", "5", "255", "255", "255", "0", "192", "168",
-                                      "0", "1"}));
+    EXPECT_EQ(octets(), (ParGenOctets{"192", "168", "0", "5", "255", "255", "255", "0", "192",
+                                      "168", "0", "1"}));
     EXPECT_EQ(find<QComboBox>("CB_wMBus_Mode")->currentIndex(), 0);
     EXPECT_FALSE(find<QCheckBox>("CB_Eth_EN_GAT")->isChecked());
     EXPECT_TRUE(fake.boxes.shown.empty());

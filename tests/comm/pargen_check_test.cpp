@@ -18,7 +18,10 @@ struct CheckCase {
 };
 
 // Test names in ctest show the case name, not the bytes of the case.
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const CheckCase check_cases[] = {
     {"defaults_pass", {}, false, std::nullopt},

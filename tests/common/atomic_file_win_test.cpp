@@ -51,7 +51,8 @@ TEST(WindowsAtomicSave, targetThatIsAFolder_isRefused_folderKept)
 TEST(WindowsAtomicSave, unicodeFolderAndName_roundTrip)
 {
     test::TempDir dir;
-    const fs::path folder = dir.path() / path_from_utf8("PROJECTS/\xC3\x89t\xC3\xA9 \xE6\xB0\xB4 \xF0\x9F\x94\xA7");
+    const fs::path folder =
+        dir.path() / path_from_utf8("PROJECTS/\xC3\x89t\xC3\xA9 \xE6\xB0\xB4 \xF0\x9F\x94\xA7");
     fs::create_directories(folder);
     const fs::path path = folder / path_from_utf8("b\xC3\xA4nk.bin");
     ASSERT_TRUE(save_file_atomic(path, "first").ok());

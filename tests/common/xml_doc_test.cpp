@@ -17,7 +17,8 @@ TEST(XmlDocument, FirstNodeMustBeTheElement)
     EXPECT_TRUE(parsed("<a><b>1</b></a>").first_element());
     EXPECT_TRUE(parsed("\xEF\xBB\xBF<a/>").first_element()) << "a byte-order mark is not a node";
     EXPECT_FALSE(parsed("<?xml version=\"1.0\"?><a/>").first_element());
-    EXPECT_FALSE(parsed("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><a/>").first_element());
+    EXPECT_FALSE(parsed("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><a/>")
+                     .first_element());
     EXPECT_FALSE(parsed("<!-- c --><a/>").first_element());
     EXPECT_FALSE(parsed("<?pi x?><a/>").first_element());
     EXPECT_FALSE(parsed("<!DOCTYPE a><a/>").first_element());
@@ -59,7 +60,8 @@ TEST(XmlDocument, NotWellFormedGivesTheParsersMessage)
 TEST(XmlDocument, EntitiesAreNeverExpandedOrFetched)
 {
     // An external entity naming a local file must not pull the file in.
-    auto doc = parsed("<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><r><v>&x;</v></r>");
+    auto doc =
+        parsed("<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><r><v>&x;</v></r>");
     EXPECT_FALSE(doc.first_element()) << "the DOCTYPE is the first node";
     auto inner = parsed("<r><v>plain</v></r>");
     EXPECT_EQ(inner.first_element().child("v").text(), "plain");

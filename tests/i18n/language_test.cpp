@@ -216,12 +216,15 @@ struct FormatCase {
     const char* name;
     std::string file;
     std::map<int, std::string> changes;
-    int ignored;      // lines that began with STR but were dropped
+    int ignored; // lines that began with STR but were dropped
     int applied = -1; // lines stored; -1: one per changed entry
 };
 
 // Test names in ctest show the case name, not the bytes of the case.
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LangFileFormat : public testing::TestWithParam<FormatCase> {};
 
@@ -269,14 +272,27 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"blankText_leavesEntry", "STR12 =  \t ", {}, 1},
         FormatCase{"twoPilcrows_emptyTheEntry", "STR22 = \xC2\xB6\xC2\xB6", {{22, ""}}, 0},
         FormatCase{"pilcrowsKeepBlanks", "STR55 = \xC2\xB6 to \xC2\xB6", {{55, " to "}}, 0},
-        FormatCase{"openingPilcrowOnly_keepsLeadingBlank", "STR43 = \xC2\xB6 Page", {{43, " Page"}}, 0},
-        FormatCase{"textAfterClosingPilcrow_dropped", "STR12 = \xC2\xB6Open\xC2\xB6 rest", {{12, "Open"}}, 0},
-        FormatCase{"midTextPilcrow_cutsThere", "STR12 = Op\xC2\xB6" "en", {{12, "Op"}}, 0},
-        FormatCase{"commentCutBeforePilcrows", "STR12 = \xC2\xB6Open \xC2\xB6 /#/ x", {{12, "Open "}}, 0},
+        FormatCase{
+            "openingPilcrowOnly_keepsLeadingBlank", "STR43 = \xC2\xB6 Page", {{43, " Page"}}, 0},
+        FormatCase{"textAfterClosingPilcrow_dropped",
+                   "STR12 = \xC2\xB6Open\xC2\xB6 rest",
+                   {{12, "Open"}},
+                   0},
+        FormatCase{"midTextPilcrow_cutsThere",
+                   "STR12 = Op\xC2\xB6"
+                   "en",
+                   {{12, "Op"}},
+                   0},
+        FormatCase{
+            "commentCutBeforePilcrows", "STR12 = \xC2\xB6Open \xC2\xB6 /#/ x", {{12, "Open "}}, 0},
         FormatCase{"headingsCommentsBlankLines_notCounted",
-                   "; heading\n# comment\n\n   \nSTR12 = Open\nSome text = 3", {{12, "Open"}}, 0},
-        FormatCase{"badLineDoesNotStopLaterLines", "STR999 = X\nSTR12 = Open\nSTRx = Y\nSTR13 = Shut",
-                   {{12, "Open"}, {13, "Shut"}}, 2},
+                   "; heading\n# comment\n\n   \nSTR12 = Open\nSome text = 3",
+                   {{12, "Open"}},
+                   0},
+        FormatCase{"badLineDoesNotStopLaterLines",
+                   "STR999 = X\nSTR12 = Open\nSTRx = Y\nSTR13 = Shut",
+                   {{12, "Open"}, {13, "Shut"}},
+                   2},
         FormatCase{"emptyFile_changesNothing", "", {}, 0}),
     [](const testing::TestParamInfo<FormatCase>& row) { return std::string(row.param.name); });
 
@@ -332,7 +348,10 @@ struct EncodingCase {
 };
 
 // Test names in ctest show the case name, not the bytes of the case.
-void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EncodingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LangFileEncoding : public testing::TestWithParam<EncodingCase> {};
 
@@ -353,10 +372,13 @@ TEST_P(LangFileEncoding, DecodesEveryLine)
 
 // Ü, é, ¶ and a character outside the BMP, so that every decoder must produce
 // more than ASCII and surrogate pairs get joined.
-const std::u32string sample = U"\uFEFF; Deutsch\r\nSTR12 = \u00DCber\r\nSTR55 = \u00B6 \u00E0 \u00B6\r\n"
-                              U"STR13 = Option \U0001F600\r\n";
-const std::map<int, std::string> sample_changes = {
-    {12, "\xC3\x9C" "ber"}, {55, " \xC3\xA0 "}, {13, "Option \xF0\x9F\x98\x80"}};
+const std::u32string sample =
+    U"\uFEFF; Deutsch\r\nSTR12 = \u00DCber\r\nSTR55 = \u00B6 \u00E0 \u00B6\r\n"
+    U"STR13 = Option \U0001F600\r\n";
+const std::map<int, std::string> sample_changes = {{12, "\xC3\x9C"
+                                                        "ber"},
+                                                   {55, " \xC3\xA0 "},
+                                                   {13, "Option \xF0\x9F\x98\x80"}};
 
 std::u32string with_line_ends(std::u32string text, std::u32string_view end)
 {
@@ -372,26 +394,32 @@ std::u32string with_line_ends(std::u32string text, std::u32string_view end)
     return out;
 }
 
-std::string utf8_without_mark(std::u32string_view text) { return to_utf8(text.substr(1)); }
+std::string utf8_without_mark(std::u32string_view text)
+{
+    return to_utf8(text.substr(1));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LangFileEncoding,
-    testing::Values(
-        EncodingCase{"utf16LittleEndianWithMark_crlf", utf16(sample.substr(1), false), sample_changes},
-        EncodingCase{"utf16BigEndianWithMark_lf", utf16(with_line_ends(sample.substr(1), U"\n"), true),
-                     sample_changes},
-        EncodingCase{"utf8WithMark_crlf", to_utf8(sample), sample_changes},
-        EncodingCase{"utf8WithoutMark_lf", utf8_without_mark(with_line_ends(sample, U"\n")),
-                     sample_changes},
-        EncodingCase{"crOnlyLineEnds", utf8_without_mark(with_line_ends(sample, U"\r")), sample_changes},
-        EncodingCase{"mixedLineEnds_blankLinesBetween",
-                     "STR1 = A\r\rSTR2 = B\n\r\nSTR3 = C\r", {{1, "A"}, {2, "B"}, {3, "C"}}},
-        // 0xB6 pilcrow, 0xE9 é, 0x80 euro sign, 0x9F Y with diaeresis: not UTF-8, so
-        // Windows-1252 with its full upper half.
-        EncodingCase{"windows1252_pilcrowAndHighHalf",
-                     "STR55 = \xB6 \xE0 \xB6\r\nSTR12 = Caf\xE9 \x80 \x9F\r\n",
-                     {{55, " \xC3\xA0 "}, {12, "Caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8"}}},
-        EncodingCase{"markOnly_emptyFile", "\xFF\xFE", {}}),
+    testing::Values(EncodingCase{"utf16LittleEndianWithMark_crlf", utf16(sample.substr(1), false),
+                                 sample_changes},
+                    EncodingCase{"utf16BigEndianWithMark_lf",
+                                 utf16(with_line_ends(sample.substr(1), U"\n"), true),
+                                 sample_changes},
+                    EncodingCase{"utf8WithMark_crlf", to_utf8(sample), sample_changes},
+                    EncodingCase{"utf8WithoutMark_lf",
+                                 utf8_without_mark(with_line_ends(sample, U"\n")), sample_changes},
+                    EncodingCase{"crOnlyLineEnds", utf8_without_mark(with_line_ends(sample, U"\r")),
+                                 sample_changes},
+                    EncodingCase{"mixedLineEnds_blankLinesBetween",
+                                 "STR1 = A\r\rSTR2 = B\n\r\nSTR3 = C\r",
+                                 {{1, "A"}, {2, "B"}, {3, "C"}}},
+                    // 0xB6 pilcrow, 0xE9 é, 0x80 euro sign, 0x9F Y with diaeresis: not UTF-8, so
+                    // Windows-1252 with its full upper half.
+                    EncodingCase{"windows1252_pilcrowAndHighHalf",
+                                 "STR55 = \xB6 \xE0 \xB6\r\nSTR12 = Caf\xE9 \x80 \x9F\r\n",
+                                 {{55, " \xC3\xA0 "}, {12, "Caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8"}}},
+                    EncodingCase{"markOnly_emptyFile", "\xFF\xFE", {}}),
     [](const testing::TestParamInfo<EncodingCase>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -404,7 +432,10 @@ struct FaultCase {
 };
 
 // Test names in ctest show the case name, not the bytes of the case.
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LangFileFault : public testing::TestWithParam<FaultCase> {};
 
@@ -424,23 +455,25 @@ TEST_P(LangFileFault, AppliesOnlyWholeLinesBeforeTheFault)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LangFileFault,
-    testing::Values(
-        FaultCase{"utf16OddTrailingByte_afterLineEnd", utf16(U"STR1 = A\r\nSTR2 = B\r\n", false) + "x",
-                  {{1, "A"}, {2, "B"}}},
-        // The unterminated last line may have been cut short: a half text never
-        // reaches the table.
-        FaultCase{"utf16OddTrailingByte_dropsCutLine", utf16(U"STR1 = A\r\nSTR2 = Bx", true) + "y",
-                  {{1, "A"}}},
-        FaultCase{"utf16LoneHighSurrogate_stopsThere",
-                  utf16(U"STR1 = A\nSTR2 = B", false) + std::string("\x00\xD8", 2) +
-                      utf16(U"C\nSTR3 = C\n", false).substr(2),
-                  {{1, "A"}}},
-        FaultCase{"utf16LoneLowSurrogate_stopsThere",
-                  utf16(U"STR1 = A\n", true) + std::string("\xDC\x00", 2) +
-                      utf16(U"\nSTR3 = C\n", true).substr(2),
-                  {{1, "A"}}},
-        FaultCase{"utf8WithMarkMalformed_stopsThere", "\xEF\xBB\xBFSTR1 = A\nSTR2 = B\xFF\nSTR3 = C\n",
-                  {{1, "A"}}}),
+    testing::Values(FaultCase{"utf16OddTrailingByte_afterLineEnd",
+                              utf16(U"STR1 = A\r\nSTR2 = B\r\n", false) + "x",
+                              {{1, "A"}, {2, "B"}}},
+                    // The unterminated last line may have been cut short: a half text never
+                    // reaches the table.
+                    FaultCase{"utf16OddTrailingByte_dropsCutLine",
+                              utf16(U"STR1 = A\r\nSTR2 = Bx", true) + "y",
+                              {{1, "A"}}},
+                    FaultCase{"utf16LoneHighSurrogate_stopsThere",
+                              utf16(U"STR1 = A\nSTR2 = B", false) + std::string("\x00\xD8", 2) +
+                                  utf16(U"C\nSTR3 = C\n", false).substr(2),
+                              {{1, "A"}}},
+                    FaultCase{"utf16LoneLowSurrogate_stopsThere",
+                              utf16(U"STR1 = A\n", true) + std::string("\xDC\x00", 2) +
+                                  utf16(U"\nSTR3 = C\n", true).substr(2),
+                              {{1, "A"}}},
+                    FaultCase{"utf8WithMarkMalformed_stopsThere",
+                              "\xEF\xBB\xBFSTR1 = A\nSTR2 = B\xFF\nSTR3 = C\n",
+                              {{1, "A"}}}),
     [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
 
 TEST(LangFileFault, MissingFileOrFolderLeavesTheTable)
@@ -528,11 +561,15 @@ TEST_F(LoadLanguage, NoFileAtAllKeepsDefaultsAndNamesEnglish)
 
 TEST_F(LoadLanguage, NameDifferingOnlyInCaseFindsTheFileAndKeepsItsSpelling)
 {
-    add("Fran\xC3\xA7" "ais.lng", "STR12 = Informations\n");
+    add("Fran\xC3\xA7"
+        "ais.lng",
+        "STR12 = Informations\n");
     add("english.lng", "STR12 = Info\n");
-    ctx.Lang_Name = "FRAN\xC3\x87" "AIS";
+    ctx.Lang_Name = "FRAN\xC3\x87"
+                    "AIS";
     Load_Language(ctx);
-    EXPECT_EQ(ctx.Lang_Name, "FRAN\xC3\x87" "AIS");
+    EXPECT_EQ(ctx.Lang_Name, "FRAN\xC3\x87"
+                             "AIS");
     EXPECT_EQ(ctx.Lang_Strings[12], "Informations");
 
     ctx.Lang_Name = "Missing";

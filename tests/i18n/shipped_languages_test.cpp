@@ -22,13 +22,16 @@ const fs::path languages_dir = TRELLAN_LANGUAGES_DIR;
 
 // The entries that some window or message shows; the rest stay unused.
 constexpr int shown_entries[] = {
-    0,  1,  2,  3,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 25, 26, 27, 28, 29, 30, 31,
-    32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54,
-    55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77,
+    0,  1,  2,  3,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 25,  26,  27,  28, 29, 30, 31,
+    32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48,  49,  50,  51, 52, 53, 54,
+    55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71,  72,  73,  74, 75, 76, 77,
     78, 83, 84, 85, 86, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 108};
 
-const char* const shipped_languages[] = {"English", "Italiano", "Deutsch", "Fran\xC3\xA7" "ais",
-                                         "Espa\xC3\xB1" "ol"};
+const char* const shipped_languages[] = {"English", "Italiano", "Deutsch",
+                                         "Fran\xC3\xA7"
+                                         "ais",
+                                         "Espa\xC3\xB1"
+                                         "ol"};
 
 // No file would ever set this text, so an entry that still holds it was not set.
 const std::string unset = "\x01unset";
@@ -46,8 +49,10 @@ std::vector<fs::path> language_files()
 TEST(ShippedLanguages, AllFiveLanguagesAndTheirFlagsArePresent)
 {
     for (const char* name : shipped_languages) {
-        EXPECT_TRUE(fs::is_regular_file(languages_dir / path_from_utf8(std::string(name) + ".lng"))) << name;
-        EXPECT_TRUE(fs::is_regular_file(languages_dir / path_from_utf8(std::string(name) + ".bmp"))) << name;
+        EXPECT_TRUE(fs::is_regular_file(languages_dir / path_from_utf8(std::string(name) + ".lng")))
+            << name;
+        EXPECT_TRUE(fs::is_regular_file(languages_dir / path_from_utf8(std::string(name) + ".bmp")))
+            << name;
     }
     EXPECT_TRUE(fs::is_regular_file(languages_dir / "DefaultFlag.bmp"));
 }
@@ -64,10 +69,12 @@ TEST(ShippedLanguages, EveryFileDecodesTakesEveryLineAndSetsEveryShownEntry)
         const LangFileReport report = Load_Lang_File(ctx, file);
 
         EXPECT_TRUE(report.status.ok()) << report.status.message();
-        EXPECT_EQ(report.ignored, 0) << "first dropped line "
-                                     << (report.ignored_lines.empty() ? 0 : report.ignored_lines[0]);
+        EXPECT_EQ(report.ignored, 0)
+            << "first dropped line "
+            << (report.ignored_lines.empty() ? 0 : report.ignored_lines[0]);
         for (int index : shown_entries)
-            EXPECT_NE(ctx.Lang_Strings[static_cast<std::size_t>(index)], unset) << "entry " << index;
+            EXPECT_NE(ctx.Lang_Strings[static_cast<std::size_t>(index)], unset)
+                << "entry " << index;
     }
 }
 
@@ -141,11 +148,11 @@ TEST(ShippedFlags, AreUncompressed48x48PicturesWithMagentaBottomLeft)
         EXPECT_EQ(b.substr(0, 2), "BM");
         EXPECT_EQ(le32(b, 2), b.size());
         const std::uint32_t pixels = le32(b, 10);
-        EXPECT_EQ(le32(b, 14), 40u);                             // BITMAPINFOHEADER
-        EXPECT_EQ(static_cast<std::int32_t>(le32(b, 18)), 48);   // width
-        EXPECT_EQ(static_cast<std::int32_t>(le32(b, 22)), 48);   // height, bottom-up
-        EXPECT_EQ(le16(b, 28), 24);                              // bits per pixel
-        EXPECT_EQ(le32(b, 30), 0u);                              // no compression
+        EXPECT_EQ(le32(b, 14), 40u); // BITMAPINFOHEADER
+        EXPECT_EQ(static_cast<std::int32_t>(le32(b, 18)), 48); // width
+        EXPECT_EQ(static_cast<std::int32_t>(le32(b, 22)), 48); // height, bottom-up
+        EXPECT_EQ(le16(b, 28), 24); // bits per pixel
+        EXPECT_EQ(le32(b, 30), 0u); // no compression
         ASSERT_EQ(b.size(), pixels + 48u * 48u * 3u);
         // Rows are stored bottom-up, so the first pixel is the bottom-left one:
         // the colour the dialog draws as transparent. Stored as blue, green, red.

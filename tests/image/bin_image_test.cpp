@@ -29,12 +29,12 @@ BinImage image_with(const ByteMap& bytes)
 // Every non-zero byte of the image for mode 0, 192.168.0.5, 255.255.255.0 and
 // the gateway 192.168.0.1 enabled, as the device maker documents it.
 const ByteMap published_mode0_gateway = {
-    {0, 0x90},  {1, 0xD0},  {2, 0x03},  {4, 0x90},  {5, 0xD0},  {6, 0x03},  {8, 0x80},
-    {9, 0x25},  {40, 192},  {41, 168},  {43, 5},    {44, 255},  {45, 255},  {46, 255},
-    {48, 192},  {49, 168},  {51, 1},    {52, 0x10}, {53, 0x27}, {56, 0xF6}, {57, 0x01},
-    {59, 1},    {60, 0x80}, {61, 0x25}, {72, 192},  {73, 168},  {75, 10},   {505, 0x4B},
-    {528, 1},   {534, 8},   {568, 3},   {570, 30},  {584, 3},   {585, 5},   {586, 5},
-    {592, 1},   {597, 0x7C}, {598, 0x06}, {2044, 0x89}, {2045, 0x0D},
+    {0, 0x90}, {1, 0xD0},   {2, 0x03},   {4, 0x90},    {5, 0xD0},    {6, 0x03},  {8, 0x80},
+    {9, 0x25}, {40, 192},   {41, 168},   {43, 5},      {44, 255},    {45, 255},  {46, 255},
+    {48, 192}, {49, 168},   {51, 1},     {52, 0x10},   {53, 0x27},   {56, 0xF6}, {57, 0x01},
+    {59, 1},   {60, 0x80},  {61, 0x25},  {72, 192},    {73, 168},    {75, 10},   {505, 0x4B},
+    {528, 1},  {534, 8},    {568, 3},    {570, 30},    {584, 3},     {585, 5},   {586, 5},
+    {592, 1},  {597, 0x7C}, {598, 0x06}, {2044, 0x89}, {2045, 0x0D},
 };
 
 ByteMap with(ByteMap base, const ByteMap& changes)
@@ -96,7 +96,10 @@ struct PublishedCase {
 };
 
 // Test names in ctest show the case name, not the bytes of the case.
-void PrintTo(const PublishedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PublishedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 ParGenValues dialog_values(int mode, bool gateway)
 {
@@ -107,13 +110,11 @@ ParGenValues dialog_values(int mode, bool gateway)
 }
 
 const PublishedCase published_cases[] = {
-    {"noParGen_defaultImage",
-     std::nullopt,
+    {"noParGen_defaultImage", std::nullopt,
      with(published_mode0_gateway, plus(gateway_off, {{568, 0}, {2044, 0x19}, {2045, 0x10}})),
      4121},
     {"modeSWithGateway", dialog_values(0, true), published_mode0_gateway, 3465},
-    {"modeTWithoutGateway",
-     dialog_values(1, false),
+    {"modeTWithoutGateway", dialog_values(1, false),
      with(published_mode0_gateway, plus(gateway_off, {{568, 7}, {2044, 0x20}, {2045, 0x10}})),
      4128},
 };
@@ -147,11 +148,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, PublishedImage, testing::ValuesIn(published_case
 std::string pargen_with(const std::map<std::string, std::optional<std::string>>& overrides)
 {
     std::map<std::string, std::optional<std::string>> values = {
-        {"wMBus_Mode", "0"},       {"Ethernet_IP1", "192"},   {"Ethernet_IP2", "168"},
-        {"Ethernet_IP3", "0"},     {"Ethernet_IP4", "5"},     {"Ethernet_SM1", "255"},
-        {"Ethernet_SM2", "255"},   {"Ethernet_SM3", "255"},   {"Ethernet_SM4", "0"},
-        {"Ethernet_GAT1", "10"},   {"Ethernet_GAT2", "20"},   {"Ethernet_GAT3", "30"},
-        {"Ethernet_GAT4", "40"},   {"Ethernet_EN_GAT", "1"},
+        {"wMBus_Mode", "0"},     {"Ethernet_IP1", "192"},  {"Ethernet_IP2", "168"},
+        {"Ethernet_IP3", "0"},   {"Ethernet_IP4", "5"},    {"Ethernet_SM1", "255"},
+        {"Ethernet_SM2", "255"}, {"Ethernet_SM3", "255"},  {"Ethernet_SM4", "0"},
+        {"Ethernet_GAT1", "10"}, {"Ethernet_GAT2", "20"},  {"Ethernet_GAT3", "30"},
+        {"Ethernet_GAT4", "40"}, {"Ethernet_EN_GAT", "1"},
     };
     for (const auto& [name, text] : overrides)
         values[name] = text;
@@ -171,11 +172,14 @@ struct EdgeCase {
 };
 
 // Test names in ctest show the case name, not the bytes of the case.
-void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EdgeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const ByteMap gateway_as_read = {{48, 10}, {49, 20}, {50, 30}, {51, 40}};
-const ByteMap all_fallbacks = {{568, 3},  {40, 192}, {41, 168}, {42, 0},   {43, 5},
-                               {44, 255}, {45, 255}, {46, 255}, {47, 0},   {48, 255},
+const ByteMap all_fallbacks = {{568, 3},  {40, 192}, {41, 168}, {42, 0}, {43, 5},
+                               {44, 255}, {45, 255}, {46, 255}, {47, 0}, {48, 255},
                                {49, 255}, {50, 255}, {51, 255}};
 
 const EdgeCase edge_cases[] = {
@@ -203,14 +207,14 @@ const EdgeCase edge_cases[] = {
     {"ipLeadingBlankAndHex_read",
      pargen_with({{"Ethernet_IP1", " 10"}, {"Ethernet_IP2", "$0B"}, {"Ethernet_IP3", "010"}}),
      {{40, 10}, {41, 11}, {42, 10}}},
-    {"maskMissing_fallback", pargen_with({{"Ethernet_SM4", std::nullopt}, {"Ethernet_SM1", "x"}}),
+    {"maskMissing_fallback",
+     pargen_with({{"Ethernet_SM4", std::nullopt}, {"Ethernet_SM1", "x"}}),
      {{44, 255}, {47, 0}}},
     {"gatewayFallbackWhenEnabled_is192_168_0_1",
      pargen_with({{"Ethernet_GAT1", "x"}, {"Ethernet_GAT4", std::nullopt}}),
      {{48, 192}, {49, 20}, {50, 30}, {51, 1}}},
     {"declarationFirst_allFallbacks",
-     "<?xml version=\"1.0\"?>" + pargen_with({{"wMBus_Mode", "1"}}),
-     all_fallbacks},
+     "<?xml version=\"1.0\"?>" + pargen_with({{"wMBus_Mode", "1"}}), all_fallbacks},
     {"commentFirst_allFallbacks", "<!--x-->" + pargen_with({{"Ethernet_IP1", "1"}}), all_fallbacks},
     {"otherRootName_stillRead",
      "<Config><Ethernet_EN_GAT>1</Ethernet_EN_GAT><Ethernet_GAT1>7</Ethernet_GAT1>"
@@ -240,10 +244,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, EdgeImage, testing::ValuesIn(edge_cases),
 TEST(BinImageBuilder, SecondBuildKeepsNothingOfTheFirst)
 {
     Project with_gateway;
-    test::write_file(with_gateway.pargen(),
-                     pargen_with({{"wMBus_Mode", "4"},
-                                  {"Ethernet_IP1", "10"},
-                                  {"Ethernet_SM4", "128"}}));
+    test::write_file(
+        with_gateway.pargen(),
+        pargen_with({{"wMBus_Mode", "4"}, {"Ethernet_IP1", "10"}, {"Ethernet_SM4", "128"}}));
     Project without_file;
 
     BinImageBuilder fresh_none, fresh_gateway;
@@ -284,11 +287,11 @@ TEST(BinImageBuilder, SaveFailuresReportTheReasonAndCreateNothing)
         bool bin_is_file;
         const char* reason;
     };
-    for (const Case c : {Case{"binFolderMissing", false, "No such file or directory"},
-                         Case{"binIsAPlainFile", true,
-                              std::filesystem::path::preferred_separator == '/'
-                                  ? "Not a directory"
-                                  : "No such file or directory"}}) {
+    for (const Case c :
+         {Case{"binFolderMissing", false, "No such file or directory"},
+          Case{"binIsAPlainFile", true,
+               std::filesystem::path::preferred_separator == '/' ? "Not a directory"
+                                                                 : "No such file or directory"}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         if (c.bin_is_file)
@@ -311,8 +314,8 @@ TEST(BinImageBuilder, ReadOnlyBinFolderKeepsTheOldBankBin)
     Project p;
     test::write_file(p.bank(), "old image");
     namespace fs = std::filesystem;
-    fs::permissions(p.dir.path(), fs::perms::owner_all | fs::perms::group_exec |
-                                      fs::perms::others_exec);
+    fs::permissions(p.dir.path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::permissions(p.dir / "bin", fs::perms::owner_read | fs::perms::owner_exec |
                                        fs::perms::group_exec | fs::perms::others_exec);
 
@@ -333,7 +336,8 @@ using FileIdentity = std::filesystem::file_time_type;
 
 FileIdentity back_date(const std::filesystem::path& path)
 {
-    const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 10);
+    const auto long_ago =
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 10);
     std::filesystem::last_write_time(path, long_ago);
     return std::filesystem::last_write_time(path);
 }

@@ -53,15 +53,16 @@ TEST_P(LangPaging, ShowsSlotsButtonsAndLabel_pageStaysAtEitherEnd)
     EXPECT_EQ(next_page(c.page, pages, false), c.after_prev);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LangPaging, ::testing::Values(
-    // No language file: page 1 of 0, Next shown but going nowhere.
-    PageCase{0, 1, "Page 1 / 0", false, true, 0, 1, 1},
-    PageCase{6, 1, "Page 1 / 1", false, false, 6, 1, 1},
-    PageCase{7, 1, "Page 1 / 2", false, true, 6, 2, 1},
-    PageCase{7, 2, "Page 2 / 2", true, false, 1, 2, 1},
-    PageCase{13, 1, "Page 1 / 3", false, true, 6, 2, 1},
-    PageCase{13, 2, "Page 2 / 3", true, true, 6, 3, 1},
-    PageCase{13, 3, "Page 3 / 3", true, false, 1, 3, 2}));
+INSTANTIATE_TEST_SUITE_P(Table, LangPaging,
+                         ::testing::Values(
+                             // No language file: page 1 of 0, Next shown but going nowhere.
+                             PageCase{0, 1, "Page 1 / 0", false, true, 0, 1, 1},
+                             PageCase{6, 1, "Page 1 / 1", false, false, 6, 1, 1},
+                             PageCase{7, 1, "Page 1 / 2", false, true, 6, 2, 1},
+                             PageCase{7, 2, "Page 2 / 2", true, false, 1, 2, 1},
+                             PageCase{13, 1, "Page 1 / 3", false, true, 6, 2, 1},
+                             PageCase{13, 2, "Page 2 / 3", true, true, 6, 3, 1},
+                             PageCase{13, 3, "Page 3 / 3", true, false, 1, 3, 2}));
 
 #ifndef _WIN32 // FIFOs, links and file modes
 TEST(LangList, SortedIgnoringCase_onlyReadableRegularLngFiles)
@@ -76,7 +77,8 @@ TEST(LangList, SortedIgnoringCase_onlyReadableRegularLngFiles)
     ::mkfifo((dir / "Pipe.lng").c_str(), 0644);
 
     const auto list = Create_Lang_List(dir.path().string());
-    EXPECT_EQ(list, (std::vector<std::string>{"deutsch.lng", "English.lng", "italiano.lng", "Zulu.lng"}));
+    EXPECT_EQ(list,
+              (std::vector<std::string>{"deutsch.lng", "English.lng", "italiano.lng", "Zulu.lng"}));
 }
 #endif
 
@@ -86,7 +88,8 @@ TEST(LangList, UnreadableFileIsNotListed)
     TempDir dir;
     write_file(dir / "English.lng", "x");
     write_file(dir / "Locked.lng", "x");
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir.path(),
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(dir / "English.lng", fs::perms::owner_read | fs::perms::others_read);
     fs::permissions(dir / "Locked.lng", fs::perms::none);
 
@@ -125,7 +128,10 @@ TEST(LangList, SlotFiveOfPageTwoIsTheEleventhFile)
 TEST(LangTexts, LanguageNameDropsExtension_questionJoinsInOrder)
 {
     EXPECT_EQ(language_name("English.lng"), "English");
-    EXPECT_EQ(language_name("Fran\xC3\xA7" "ais.lng"), "Fran\xC3\xA7" "ais");
+    EXPECT_EQ(language_name("Fran\xC3\xA7"
+                            "ais.lng"),
+              "Fran\xC3\xA7"
+              "ais");
     EXPECT_EQ(change_language_question(default_texts(), "English", "Italiano"),
               "Do you want to change the Language from English to Italiano?");
 }
@@ -134,9 +140,9 @@ TEST(FlagPath, OwnFlagThenDefaultThenNone)
 {
     const struct {
         const char* name;
-        bool own;           // Italiano.bmp is a file
+        bool own; // Italiano.bmp is a file
         bool own_is_folder; // Italiano.bmp is a folder
-        bool fallback;      // DefaultFlag.bmp is a file
+        bool fallback; // DefaultFlag.bmp is a file
         const char* expected;
     } cases[] = {
         {"own flag wins", true, false, true, "Italiano.bmp"},
@@ -167,18 +173,19 @@ std::string make_bmp(int width, int height, int bits, std::uint32_t compression 
                      std::uint32_t image_size = 0)
 {
     const auto u32 = [](std::uint32_t v) {
-        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 24)};
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
     };
     const auto u16 = [](std::uint16_t v) {
         return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
     };
     const std::size_t row = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
-    const std::size_t pixels = compression == 0 ? row * static_cast<std::size_t>(std::abs(height)) : image_size;
+    const std::size_t pixels =
+        compression == 0 ? row * static_cast<std::size_t>(std::abs(height)) : image_size;
     std::string b = "BM" + u32(static_cast<std::uint32_t>(54 + pixels)) + u32(0) + u32(54);
-    b += u32(40) + u32(static_cast<std::uint32_t>(width)) + u32(static_cast<std::uint32_t>(height)) + u16(1) +
-         u16(static_cast<std::uint16_t>(bits)) + u32(compression) + u32(image_size) + u32(2835) + u32(2835) +
-         u32(0) + u32(0);
+    b += u32(40) + u32(static_cast<std::uint32_t>(width)) +
+         u32(static_cast<std::uint32_t>(height)) + u16(1) + u16(static_cast<std::uint16_t>(bits)) +
+         u32(compression) + u32(image_size) + u32(2835) + u32(2835) + u32(0) + u32(0);
     return b + std::string(pixels, '\x7f');
 }
 

@@ -132,8 +132,13 @@ protected:
     TFSoftOptions& dialog() { return *program->windows().FSoftOptions; }
     TFTrellaneFirmWare& main_window() { return program->main_window(); }
 
-    template <class W> W* find(const char* name) { return test::find_child<W>(dialog(), name); }
-    template <class W> W* find_in_main(const char* name)
+    template <class W>
+    W* find(const char* name)
+    {
+        return test::find_child<W>(dialog(), name);
+    }
+    template <class W>
+    W* find_in_main(const char* name)
     {
         return test::find_child<W>(main_window(), name);
     }
@@ -558,7 +563,8 @@ TEST_F(SoftOptionsTest, TimerTickWithANewerVersionShowsTheMainWindowLink)
     ASSERT_TRUE(link->isHidden());
     timer->start(1); // the tick, without waiting a minute
     QTRY_VERIFY_WITH_TIMEOUT(!link->isHidden(), 10000);
-    EXPECT_EQ(ss(link->text()), download_link("New Version Available. Click Here for more Details"));
+    EXPECT_EQ(ss(link->text()),
+              download_link("New Version Available. Click Here for more Details"));
     EXPECT_EQ(http.asked(), std::vector<std::string>{version_check_url()});
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 7200000);

@@ -20,17 +20,23 @@ using test::ScriptedReply;
 
 constexpr const char* endpoint_path = "/home/download/GetversionSW.asp?nomesw=SW48213";
 
-HttpOptions short_timeouts() { return {.connect_timeout_ms = 2000, .total_timeout_ms = 3000}; }
+HttpOptions short_timeouts()
+{
+    return {.connect_timeout_ms = 2000, .total_timeout_ms = 3000};
+}
 
 struct AnswerCase {
     const char* name;
     int status;
     std::string body;
-    int conv;   // Conv_Version of the body as it stands, before any trimming
+    int conv; // Conv_Version of the body as it stands, before any trimming
     bool newer; // Check_Version with that answer
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class VersionAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
@@ -49,26 +55,31 @@ TEST_P(VersionAnswer, ParsesAndComparesWithOwnVersion)
     EXPECT_EQ(requests[0].rfind(std::string("GET ") + endpoint_path + " HTTP/1.0\r\n", 0), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, VersionAnswer, ::testing::Values(
-    AnswerCase{"newer_1003", 200, "VER. 1.003", 1003, true},
-    AnswerCase{"same_1002", 200, "VER. 1.002", 1002, false},
-    AnswerCase{"older_0999", 200, "VER. 0.999", 999, false},
-    AnswerCase{"unknownLowerCase", 200, "ver. 0.000", 0, false},
-    // The leading blank splits the raw text, so Check_Version must trim first.
-    AnswerCase{"unknownBetweenBlanksAndLineBreaks", 200, " \r\n VER. 0.000 \r\n", -1, false},
-    AnswerCase{"newerAfterLeadingBlank_trimmedBeforeParsing", 200, " VER. 1.003", -1, true},
-    AnswerCase{"newerWithLineBreaks", 200, "\r\nVER. 1.003\r\n", 1003, true},
-    AnswerCase{"mixedCasePrefix_stillNewer", 200, "Ver. 1.003", 1003, true},
-    AnswerCase{"noPrefixNoBlank_wholeText", 200, "1.010", 1010, true},
-    AnswerCase{"sixthCharacterIgnored", 200, "VER. 1.0035", 1003, true},
-    AnswerCase{"twoDigitMajor_notAnInteger", 200, "VER. 10.02", -1, false},
-    AnswerCase{"tooShortAfterBlank", 200, "VER. 2", -1, false},
-    AnswerCase{"secondCharacterNotChecked", 200, "VER. 1,003", 1003, true},
-    AnswerCase{"charactersCountedNotBytes", 200, "VER. 1\xE2\x82\xAC" "003", 1003, true},
-    AnswerCase{"errorPage", 200, "<html><body>Error</body></html>", -1, false},
-    AnswerCase{"empty", 200, "", -1, false},
-    AnswerCase{"notFound_bodyIgnored", 404, "VER. 9.999", 9999, false},
-    AnswerCase{"redirect_bodyIgnored", 302, "VER. 9.999", 9999, false}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, VersionAnswer,
+    ::testing::Values(
+        AnswerCase{"newer_1003", 200, "VER. 1.003", 1003, true},
+        AnswerCase{"same_1002", 200, "VER. 1.002", 1002, false},
+        AnswerCase{"older_0999", 200, "VER. 0.999", 999, false},
+        AnswerCase{"unknownLowerCase", 200, "ver. 0.000", 0, false},
+        // The leading blank splits the raw text, so Check_Version must trim first.
+        AnswerCase{"unknownBetweenBlanksAndLineBreaks", 200, " \r\n VER. 0.000 \r\n", -1, false},
+        AnswerCase{"newerAfterLeadingBlank_trimmedBeforeParsing", 200, " VER. 1.003", -1, true},
+        AnswerCase{"newerWithLineBreaks", 200, "\r\nVER. 1.003\r\n", 1003, true},
+        AnswerCase{"mixedCasePrefix_stillNewer", 200, "Ver. 1.003", 1003, true},
+        AnswerCase{"noPrefixNoBlank_wholeText", 200, "1.010", 1010, true},
+        AnswerCase{"sixthCharacterIgnored", 200, "VER. 1.0035", 1003, true},
+        AnswerCase{"twoDigitMajor_notAnInteger", 200, "VER. 10.02", -1, false},
+        AnswerCase{"tooShortAfterBlank", 200, "VER. 2", -1, false},
+        AnswerCase{"secondCharacterNotChecked", 200, "VER. 1,003", 1003, true},
+        AnswerCase{"charactersCountedNotBytes", 200,
+                   "VER. 1\xE2\x82\xAC"
+                   "003",
+                   1003, true},
+        AnswerCase{"errorPage", 200, "<html><body>Error</body></html>", -1, false},
+        AnswerCase{"empty", 200, "", -1, false},
+        AnswerCase{"notFound_bodyIgnored", 404, "VER. 9.999", 9999, false},
+        AnswerCase{"redirect_bodyIgnored", 302, "VER. 9.999", 9999, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(VersionCheck, UnreachableServerIsNotNewer)
@@ -79,7 +90,10 @@ TEST(VersionCheck, UnreachableServerIsNotNewer)
 }
 
 // An answer slow enough that a second start is sure to find the first running.
-ScriptedReply slow_newer_answer() { return ScriptedReply::trickle("HTTP/1.0 200 OK\r\n\r\nVER. 1.003", 20ms); }
+ScriptedReply slow_newer_answer()
+{
+    return ScriptedReply::trickle("HTTP/1.0 200 OK\r\n\r\nVER. 1.003", 20ms);
+}
 
 TEST(VersionCheckWorker, SecondStartWhileRunning_joinsIt_bothReported_thenReusable)
 {
@@ -119,9 +133,8 @@ TEST(VersionCheckWorker, ReportMayStartTheNextCheck)
 
     std::promise<bool> chained;
     std::atomic<bool> restarted = false;
-    ASSERT_TRUE(worker.start([&](bool) {
-        restarted = worker.start([&](bool newer) { chained.set_value(newer); });
-    }));
+    ASSERT_TRUE(worker.start(
+        [&](bool) { restarted = worker.start([&](bool newer) { chained.set_value(newer); }); }));
     auto done = chained.get_future();
     ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
     EXPECT_TRUE(restarted);
@@ -136,7 +149,10 @@ struct SlowServer {
     ScriptedReply reply;
 };
 
-void PrintTo(const SlowServer& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SlowServer& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class WorkerShutdown : public ::testing::TestWithParam<SlowServer> {};
 
@@ -158,10 +174,12 @@ TEST_P(WorkerShutdown, DestructionCancelsTheRunningRequest_quicklyAndWithoutCall
     EXPECT_EQ(calls, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(SlowServers, WorkerShutdown,
+INSTANTIATE_TEST_SUITE_P(
+    SlowServers, WorkerShutdown,
     ::testing::Values(SlowServer{"neverAnswers", ScriptedReply::silent()},
-                      SlowServer{"tricklesTheAnswer",
-                                 ScriptedReply::trickle("HTTP/1.0 200 OK\r\n\r\nVER. 1.003", 500ms)}),
+                      SlowServer{
+                          "tricklesTheAnswer",
+                          ScriptedReply::trickle("HTTP/1.0 200 OK\r\n\r\nVER. 1.003", 500ms)}),
     [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -67,7 +67,8 @@ TEST(HttpGet, SendsPlainHttp10WithFixedHeaders_ignoringProxyVariablesAndCookies)
     ScopedEnv p3("all_proxy", "http://127.0.0.1:1");
     ScopedEnv p4("ALL_PROXY", "http://127.0.0.1:1");
 
-    HttpTestServer server(ScriptedReply::http(200, "VER. 1.003", "Set-Cookie: session=42; Path=/\r\n"));
+    HttpTestServer server(
+        ScriptedReply::http(200, "VER. 1.003", "Set-Cookie: session=42; Path=/\r\n"));
     const auto client = make_curl_http_client();
     const HttpResponse first = client->get(server.url("/home/x.asp?nomesw=SW48213"));
     ASSERT_TRUE(first.ok) << first.error;
@@ -77,7 +78,8 @@ TEST(HttpGet, SendsPlainHttp10WithFixedHeaders_ignoringProxyVariablesAndCookies)
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].substr(0, requests[0].find("\r\n")), "GET /home/x.asp?nomesw=SW48213 HTTP/1.0");
+    EXPECT_EQ(requests[0].substr(0, requests[0].find("\r\n")),
+              "GET /home/x.asp?nomesw=SW48213 HTTP/1.0");
     for (const std::string& head : requests) {
         EXPECT_EQ(header(head, "Accept"),
                   "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
@@ -96,7 +98,10 @@ struct ReplyCase {
     std::string body;
 };
 
-void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReplyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HttpGetReply : public ::testing::TestWithParam<ReplyCase> {};
 
@@ -117,21 +122,33 @@ const std::string max_body(64 * 1024, 'a');
 const std::string over_max_body(64 * 1024 + 1, 'a');
 const std::string huge_body(1024 * 1024, 'a');
 
-INSTANTIATE_TEST_SUITE_P(Table, HttpGetReply, ::testing::Values(
-    ReplyCase{"ok_200", ScriptedReply::http(200, "VER. 1.003"), true, 200, "VER. 1.003"},
-    ReplyCase{"ok_200_endedByClose", ScriptedReply::http(200, "VER. 1.003", {}, false), true, 200, "VER. 1.003"},
-    ReplyCase{"ok_204_empty", ScriptedReply::http(204, ""), true, 204, ""},
-    ReplyCase{"ok_bodyExactlyAtLimit", ScriptedReply::http(200, max_body), true, 200, max_body},
-    ReplyCase{"notFound_404_bodyDropped", ScriptedReply::http(404, "VER. 9.999"), false, 404, ""},
-    ReplyCase{"serverError_500", ScriptedReply::http(500, "VER. 9.999"), false, 500, ""},
-    ReplyCase{"redirect_302_notFollowed", ScriptedReply::redirect(302, "/followed"), false, 302, ""},
-    ReplyCase{"redirect_301_notFollowed", ScriptedReply::redirect(301, "/followed"), false, 301, ""},
-    ReplyCase{"bodyOneOverLimit_announced", ScriptedReply::http(200, over_max_body), false, 200, ""},
-    ReplyCase{"hugeBody_unannounced", ScriptedReply::http(200, huge_body, {}, false), false, 200, ""},
-    ReplyCase{"closedInsideHeaders", ScriptedReply::raw("HTTP/1.0 200 OK\r\nContent-Le"), false, 200, ""},
-    ReplyCase{"closedInsideBody", ScriptedReply::raw("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nVER. 1.003"), false, 200, ""},
-    ReplyCase{"invalidStatusLine", ScriptedReply::raw("HELLO WORLD\r\n\r\nVER. 1.003"), false, 0, ""},
-    ReplyCase{"bareBodyWithoutStatusLine", ScriptedReply::raw("VER. 1.003\r\n"), false, 0, ""}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, HttpGetReply,
+    ::testing::Values(
+        ReplyCase{"ok_200", ScriptedReply::http(200, "VER. 1.003"), true, 200, "VER. 1.003"},
+        ReplyCase{"ok_200_endedByClose", ScriptedReply::http(200, "VER. 1.003", {}, false), true,
+                  200, "VER. 1.003"},
+        ReplyCase{"ok_204_empty", ScriptedReply::http(204, ""), true, 204, ""},
+        ReplyCase{"ok_bodyExactlyAtLimit", ScriptedReply::http(200, max_body), true, 200, max_body},
+        ReplyCase{"notFound_404_bodyDropped", ScriptedReply::http(404, "VER. 9.999"), false, 404,
+                  ""},
+        ReplyCase{"serverError_500", ScriptedReply::http(500, "VER. 9.999"), false, 500, ""},
+        ReplyCase{"redirect_302_notFollowed", ScriptedReply::redirect(302, "/followed"), false, 302,
+                  ""},
+        ReplyCase{"redirect_301_notFollowed", ScriptedReply::redirect(301, "/followed"), false, 301,
+                  ""},
+        ReplyCase{"bodyOneOverLimit_announced", ScriptedReply::http(200, over_max_body), false, 200,
+                  ""},
+        ReplyCase{"hugeBody_unannounced", ScriptedReply::http(200, huge_body, {}, false), false,
+                  200, ""},
+        ReplyCase{"closedInsideHeaders", ScriptedReply::raw("HTTP/1.0 200 OK\r\nContent-Le"), false,
+                  200, ""},
+        ReplyCase{"closedInsideBody",
+                  ScriptedReply::raw("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nVER. 1.003"),
+                  false, 200, ""},
+        ReplyCase{"invalidStatusLine", ScriptedReply::raw("HELLO WORLD\r\n\r\nVER. 1.003"), false,
+                  0, ""},
+        ReplyCase{"bareBodyWithoutStatusLine", ScriptedReply::raw("VER. 1.003\r\n"), false, 0, ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(HttpGet, SlowServersFailWithinTheInjectedTotalTimeout)
@@ -146,7 +163,8 @@ TEST(HttpGet, SlowServersFailWithinTheInjectedTotalTimeout)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HttpTestServer server(c.reply);
-        const auto client = make_curl_http_client({.connect_timeout_ms = 1000, .total_timeout_ms = 1500});
+        const auto client =
+            make_curl_http_client({.connect_timeout_ms = 1000, .total_timeout_ms = 1500});
         const auto start = std::chrono::steady_clock::now();
         const HttpResponse r = client->get(server.url("/v"));
         const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -168,8 +186,8 @@ TEST(HttpGet, RefusedConnectionFails)
     socklen_t len = sizeof addr;
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    const HttpResponse r =
-        make_curl_http_client()->get("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/v");
+    const HttpResponse r = make_curl_http_client()->get(
+        "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/v");
     ::close(fd);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.status, 0);
@@ -180,8 +198,9 @@ TEST(HttpGet, OtherSchemesAreRefusedWithoutConnecting)
 {
     HttpTestServer server;
     const std::string port = std::to_string(server.port());
-    for (const std::string& url : {"https://127.0.0.1:" + port + "/v", "ftp://127.0.0.1:" + port + "/v",
-                                  std::string("file:///etc/hostname")}) {
+    for (const std::string& url :
+         {"https://127.0.0.1:" + port + "/v", "ftp://127.0.0.1:" + port + "/v",
+          std::string("file:///etc/hostname")}) {
         SCOPED_TRACE(url);
         const HttpResponse r = make_curl_http_client()->get(url);
         EXPECT_FALSE(r.ok);
@@ -206,13 +225,13 @@ TEST(HttpGet, UnusableLibcurlFailsEveryRequestWithTheReason_withoutConnecting)
         const auto client = make_curl_http_client({.curl_library = c.library});
         const std::atomic<bool> cancel{false};
         // Twice: a failed load is not remembered as a half-opened library.
-        for (const HttpResponse& r : {client->get(server.url("/v")),
-                                      client->get_cancellable(server.url("/v"), cancel)}) {
+        for (const HttpResponse& r :
+             {client->get(server.url("/v")), client->get_cancellable(server.url("/v"), cancel)}) {
             EXPECT_FALSE(r.ok);
             EXPECT_EQ(r.status, 0);
             EXPECT_TRUE(r.body.empty());
-            EXPECT_TRUE(r.error.starts_with("libcurl (" + std::string(c.library) +
-                                            ") is not available: "))
+            EXPECT_TRUE(
+                r.error.starts_with("libcurl (" + std::string(c.library) + ") is not available: "))
                 << r.error;
             EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
         }

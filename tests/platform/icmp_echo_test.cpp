@@ -37,7 +37,8 @@ struct Skip {
     std::string why;
 };
 
-bool write_text(const std::string& path, const std::string& text) {
+bool write_text(const std::string& path, const std::string& text)
+{
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -46,13 +47,15 @@ bool write_text(const std::string& path, const std::string& text) {
     return ok;
 }
 
-void write_sysctl(const std::string& name, const std::string& value) {
+void write_sysctl(const std::string& name, const std::string& value)
+{
     if (!write_text("/proc/sys/net/ipv4/" + name, value))
         throw Skip{"cannot set net.ipv4." + name + ": " + std::strerror(errno)};
 }
 
 // A new network namespace holds only a loopback device, and it starts down.
-void enter_network_namespace() {
+void enter_network_namespace()
+{
     if (::unshare(CLONE_NEWNET) != 0) {
         // Without root, a user namespace of our own grants the rights in it.
         const uid_t uid = ::getuid();
@@ -69,7 +72,8 @@ void enter_network_namespace() {
 
 // Runs `check` in a forked child inside a new network namespace, so that
 // nothing it sends can leave the machine and sysctls it sets stay there.
-void run_in_network_namespace(const std::function<std::string()>& check) {
+void run_in_network_namespace(const std::function<std::string()>& check)
+{
     int pipe_fds[2];
     ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
     const pid_t pid = ::fork();
@@ -106,7 +110,8 @@ void run_in_network_namespace(const std::function<std::string()>& check) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << message;
 }
 
-std::string describe(const Result<EchoReply>& r) {
+std::string describe(const Result<EchoReply>& r)
+{
     if (!r)
         return "error: " + r.message();
     switch (r->kind) {
@@ -118,20 +123,23 @@ std::string describe(const Result<EchoReply>& r) {
     return "?";
 }
 
-const char* kind_name(IcmpSocketKind kind) {
+const char* kind_name(IcmpSocketKind kind)
+{
     return kind == IcmpSocketKind::datagram ? "datagram"
            : kind == IcmpSocketKind::raw    ? "raw"
                                             : "automatic";
 }
 
 // Lets anyone open ICMP datagram sockets in the namespace.
-void allow_datagram_sockets() {
+void allow_datagram_sockets()
+{
     write_sysctl("ping_group_range", "0 2147483647");
 }
 
 // ---- tests -----------------------------------------------------------------
 
-TEST(IcmpEcho, loopbackAnswersWithOurData) {
+TEST(IcmpEcho, loopbackAnswersWithOurData)
+{
     auto client = make_icmp_echo_client();
     const Result<EchoReply> r = client->echo("127.0.0.1", "127.0.0.1", 2000);
     if (!r && r.message().find("ICMP socket") != std::string::npos)
@@ -163,7 +171,8 @@ TEST(IcmpEcho, anythingButANumericAddress_isAnErrorAtOnceWithoutALookup)
 
 class IcmpEchoKind : public testing::TestWithParam<IcmpSocketKind> {};
 
-TEST_P(IcmpEchoKind, loopbackReplyCarriesOurData) {
+TEST_P(IcmpEchoKind, loopbackReplyCarriesOurData)
+{
     const IcmpSocketKind kind = GetParam();
     run_in_network_namespace([kind] {
         allow_datagram_sockets();
@@ -179,7 +188,8 @@ TEST_P(IcmpEchoKind, loopbackReplyCarriesOurData) {
     });
 }
 
-TEST_P(IcmpEchoKind, silentHost_timesOutAfterTheLimit) {
+TEST_P(IcmpEchoKind, silentHost_timesOutAfterTheLimit)
+{
     const IcmpSocketKind kind = GetParam();
     run_in_network_namespace([kind] {
         allow_datagram_sockets();
@@ -199,7 +209,8 @@ TEST_P(IcmpEchoKind, silentHost_timesOutAfterTheLimit) {
 
 // An ICMP packet as a raw socket sends it (the kernel adds the IP header).
 std::vector<std::uint8_t> icmp_packet(std::uint8_t type, const std::uint8_t id_seq[4],
-                                      const std::string& payload) {
+                                      const std::string& payload)
+{
     std::vector<std::uint8_t> p(8 + payload.size());
     p[0] = type;
     std::memcpy(&p[4], id_seq, 4);
@@ -214,7 +225,8 @@ std::vector<std::uint8_t> icmp_packet(std::uint8_t type, const std::uint8_t id_s
     return p;
 }
 
-int raw_socket(const char* bind_to = nullptr) {
+int raw_socket(const char* bind_to = nullptr)
+{
     const int fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (fd < 0)
         throw Skip{std::string("no raw socket: ") + std::strerror(errno)};
@@ -228,7 +240,8 @@ int raw_socket(const char* bind_to = nullptr) {
     return fd;
 }
 
-void send_to_loopback(int fd, const std::vector<std::uint8_t>& packet) {
+void send_to_loopback(int fd, const std::vector<std::uint8_t>& packet)
+{
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -237,7 +250,8 @@ void send_to_loopback(int fd, const std::vector<std::uint8_t>& packet) {
         throw std::runtime_error(std::string("sendto: ") + std::strerror(errno));
 }
 
-TEST_P(IcmpEchoKind, onlyTheReplyToOurOwnRequestCounts) {
+TEST_P(IcmpEchoKind, onlyTheReplyToOurOwnRequestCounts)
+{
     const IcmpSocketKind kind = GetParam();
     run_in_network_namespace([kind]() -> std::string {
         allow_datagram_sockets();
@@ -282,10 +296,10 @@ TEST_P(IcmpEchoKind, onlyTheReplyToOurOwnRequestCounts) {
         other_seq[3] ^= 0x01;
         // Each decoy has its own payload size, so a wrongly accepted one
         // shows by its byte count.
-        send_to_loopback(forger, icmp_packet(0, other_seq, "1"));      // other sequence
-        send_to_loopback(forger, icmp_packet(0, other_id, "22"));      // other identifier
+        send_to_loopback(forger, icmp_packet(0, other_seq, "1")); // other sequence
+        send_to_loopback(forger, icmp_packet(0, other_id, "22")); // other identifier
         send_to_loopback(other_source, icmp_packet(0, id_seq, "333")); // other address
-        send_to_loopback(forger, icmp_packet(8, id_seq, "4444"));      // a request, not a reply
+        send_to_loopback(forger, icmp_packet(8, id_seq, "4444")); // a request, not a reply
         std::this_thread::sleep_for(milliseconds(200));
         send_to_loopback(forger, icmp_packet(0, id_seq, "the-right-one")); // 13 bytes
         pinger.join();
@@ -304,7 +318,8 @@ INSTANTIATE_TEST_SUITE_P(Sockets, IcmpEchoKind,
 
 // As an ordinary user: the datagram socket when the system admits our group,
 // otherwise no way to ping at all.
-TEST(IcmpEcho, unprivilegedUser_usesDatagramSocketOrReportsWhyNot) {
+TEST(IcmpEcho, unprivilegedUser_usesDatagramSocketOrReportsWhyNot)
+{
     for (const bool admitted : {true, false}) {
         SCOPED_TRACE(admitted ? "group admitted" : "group not admitted");
         run_in_network_namespace([admitted]() -> std::string {

@@ -49,9 +49,8 @@ void PrintTo(const ParameterCase& c, std::ostream* os)
 }
 
 const ParameterCase parameter_cases[] = {
-    {"updaterParameters",
-     "192.168.1.10 2007 FW NO PW NO \"C:\\Prog Files\\MASTER\\sim48213.sim\" "
-     "\"C:\\Prog Files\\PROJECTS\\Plant A\\bin\\bank.bin\""},
+    {"updaterParameters", "192.168.1.10 2007 FW NO PW NO \"C:\\Prog Files\\MASTER\\sim48213.sim\" "
+                          "\"C:\\Prog Files\\PROJECTS\\Plant A\\bin\\bank.bin\""},
     {"blanksAndTabs", "a b\tc"},
     {"emptyQuotes", "a \"\" b"},
     {"quotedAndPlainPiecesJoin", "a\"b c\"d"},
@@ -90,7 +89,8 @@ TEST(WindowsProcess, programFolderWithBlanksAndAnyCharacters_isFoundWhole)
 {
     test::TempDir dir;
     const std::string folder_name = "Pr\xC3\xB6g \xE6\xB0\xB4 \xF0\x9F\x94\xA7 (x86)";
-    const fs::path program = install_stand_in(dir.path() / path_from_utf8(folder_name), "updater.exe");
+    const fs::path program =
+        install_stand_in(dir.path() / path_from_utf8(folder_name), "updater.exe");
     ASSERT_EQ(start_program_and_wait(utf8_from_path(program), "x", system_clock(), 20000),
               LaunchOutcome::exited);
     const auto lines = recorded_lines(program);

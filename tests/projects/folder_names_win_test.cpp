@@ -62,7 +62,8 @@ TEST(WindowsNames, acceptedNamesNearTheReservedOnes_areCreated)
     test::TempDir dir;
     AppContext ctx;
     set_program_folders(ctx, utf8_from_path(dir.path()));
-    for (const char* name : {"CONSOLE", "COM10", "LPT0", "Plant.A", "NULL", "\xC3\x89t\xC3\xA9 \xE6\xB0\xB4"}) {
+    for (const char* name :
+         {"CONSOLE", "COM10", "LPT0", "Plant.A", "NULL", "\xC3\x89t\xC3\xA9 \xE6\xB0\xB4"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(create_new_project(ctx, name), std::nullopt);
         EXPECT_TRUE(std::filesystem::is_directory(path_from_utf8(ctx.Proj_Dir) / "bin"));

@@ -36,7 +36,6 @@ namespace fs = std::filesystem;
 using test::find_child;
 using Texts = std::vector<std::string>;
 
-
 class ProjectDialogs : public ::testing::Test {
 protected:
     Program& start()

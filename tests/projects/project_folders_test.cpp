@@ -30,7 +30,10 @@ public:
 
     fs::path app() const { return tmp / "app"; }
     fs::path projects() const { return ctx.Dir_Projects; }
-    std::string in_projects(const std::string& name) const { return join_path(ctx.Dir_Projects, name); }
+    std::string in_projects(const std::string& name) const
+    {
+        return join_path(ctx.Dir_Projects, name);
+    }
 
 protected:
     // Every path below the temporary folder, to show that nothing appeared.
@@ -78,8 +81,7 @@ TEST_F(NewProject, failures_inTheirOrder_leaveTheContextAlone)
          [](const Projects& p) { fs::create_symlink("nowhere", p.projects() / "link"); }, "link",
          Str::NameNotValid},
         {"missingProjectsFolder_isNotCreated_cannotCreate",
-         [](const Projects& p) { fs::remove(p.projects()); }, "Plant C",
-         Str::NameNotValid},
+         [](const Projects& p) { fs::remove(p.projects()); }, "Plant C", Str::NameNotValid},
         {"nameTooLongForTheFileSystem_cannotCreate", [](const Projects&) {}, std::string(300, 'x'),
          Str::NameNotValid},
     };
@@ -221,10 +223,10 @@ TEST(SearchOpenConf, exactNameFirst_thenOnlyLettersAtoZ_ignoreCase)
         const char* snc;
         int want;
     } cases[] = {
-        {"PLANT A", 1},                 // first of the entries that match wins
+        {"PLANT A", 1}, // first of the entries that match wins
         {"Plant A", 2}, {"plant a", 1}, // the exact spelling wins wherever it is
-        {"alpha", 0},   {"ärger", -1},  // only a to z fold
-        {"Ärger", 3},   {"{X}", -1},    // '[' and '{' differ by the case bit but are no letters
+        {"alpha", 0},   {"ärger", -1}, // only a to z fold
+        {"Ärger", 3},   {"{X}", -1}, // '[' and '{' differ by the case bit but are no letters
         {"[X]", 4},     {"Plant", -1},  {"Plant A ", -1}, {"", -1},
     };
     for (const auto& c : cases)

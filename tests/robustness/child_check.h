@@ -72,10 +72,10 @@ inline ChildOutcome run_in_child(const std::function<std::string()>& check)
 } // namespace trellan::test
 
 // Runs `check` in a child and reports its outcome in the calling test.
-#define EXPECT_CHILD_CHECK_PASSES(check)                                                          \
-    do {                                                                                          \
-        const auto outcome_ = ::trellan::test::run_in_child(check);                               \
-        if (outcome_.kind == ::trellan::test::ChildOutcome::Kind::skipped)                        \
-            GTEST_SKIP() << outcome_.message;                                                     \
+#define EXPECT_CHILD_CHECK_PASSES(check)                                                           \
+    do {                                                                                           \
+        const auto outcome_ = ::trellan::test::run_in_child(check);                                \
+        if (outcome_.kind == ::trellan::test::ChildOutcome::Kind::skipped)                         \
+            GTEST_SKIP() << outcome_.message;                                                      \
         EXPECT_EQ(outcome_.kind, ::trellan::test::ChildOutcome::Kind::passed) << outcome_.message; \
     } while (0)

@@ -76,11 +76,13 @@ TEST(FlagPicture, brokenOrForeignFiles_areNotShown_andDecodeWithoutHarm)
         {"cut inside the pixels", whole.substr(0, whole.size() / 2), false},
         {"claims 30000 x 30000 pixels", bitmap(30000, 30000, 64), false},
         {"negative width", bitmap(-48, 32, 48 * 3 * 32), false},
-        {"pixels start beyond the end", [&] {
+        {"pixels start beyond the end",
+         [&] {
              std::string s = whole;
              put_u32(s, 10, 0x7fffffff);
              return s;
-         }(), false},
+         }(),
+         false},
     };
     for (const Case& c : cases) {
         test::TempDir dir;

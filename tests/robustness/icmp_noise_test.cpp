@@ -103,8 +103,8 @@ void send_to_loopback(int fd, const Bytes& packet)
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                 sizeof to) < 0)
+    if (::sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) <
+        0)
         throw std::runtime_error(std::string("sendto: ") + std::strerror(errno));
 }
 
@@ -146,8 +146,8 @@ TEST_P(IcmpNoise, errorsQuotingOurRequest_areNoAnswer_theRealReplyStillCounts)
             pinger.join();
             return "the echo request never showed";
         }
-        send_to_loopback(forger, icmp_error(3, 1, request));  // host unreachable
-        send_to_loopback(forger, icmp_error(3, 3, request));  // port unreachable
+        send_to_loopback(forger, icmp_error(3, 1, request)); // host unreachable
+        send_to_loopback(forger, icmp_error(3, 3, request)); // port unreachable
         send_to_loopback(forger, icmp_error(11, 0, request)); // time exceeded
         send_to_loopback(forger, icmp_error(12, 0, request)); // parameter problem
         std::this_thread::sleep_for(200ms);
@@ -170,7 +170,8 @@ TEST_P(IcmpNoise, errorsQuotingOurRequest_areNoAnswer_theRealReplyStillCounts)
 INSTANTIATE_TEST_SUITE_P(Sockets, IcmpNoise,
                          ::testing::Values(IcmpSocketKind::datagram, IcmpSocketKind::raw),
                          [](const auto& param_info) {
-                             return param_info.param == IcmpSocketKind::datagram ? "datagram" : "raw";
+                             return param_info.param == IcmpSocketKind::datagram ? "datagram"
+                                                                                 : "raw";
                          });
 
 } // namespace

@@ -27,7 +27,10 @@ struct BadPeer {
 };
 
 // Test names in ctest show the case name, not the bytes of the case.
-void PrintTo(const BadPeer& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadPeer& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MisbehavingServer : public ::testing::TestWithParam<BadPeer> {};
 
@@ -53,8 +56,7 @@ TEST_P(MisbehavingServer, endsAsNotNewer_withinTheTimeouts_withoutBlockingTheCal
 INSTANTIATE_TEST_SUITE_P(
     Peers, MisbehavingServer,
     ::testing::Values(
-        BadPeer{"oneByteASecond",
-                ScriptedReply::trickle("HTTP/1.0 200 OK\r\n\r\n" + newer, 1s)},
+        BadPeer{"oneByteASecond", ScriptedReply::trickle("HTTP/1.0 200 OK\r\n\r\n" + newer, 1s)},
         BadPeer{"closesInsideTheHeaders", ScriptedReply::raw("HTTP/1.0 200 OK\r\nContent-Le")},
         BadPeer{"invalidStatusLine", ScriptedReply::raw("HELLO WORLD\r\n\r\n" + newer)},
         BadPeer{"noStatusLineAtAll", ScriptedReply::raw(newer + "\r\n")},

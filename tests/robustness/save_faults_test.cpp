@@ -47,7 +47,10 @@ struct Saver {
 };
 
 // Test names in ctest show the case name, not the bytes of the case.
-void PrintTo(const Saver& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Saver& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 AppContext settings_version(const fs::path& dir, int version)
 {
@@ -158,8 +161,8 @@ TEST_P(SaveFault, folderWithoutWritePermission_keepsOldFile_andSaysWhy)
     fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::others_exec);
     const fs::path file = prepared(tmp.path());
     const fs::path folder = file.parent_path();
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
 
     // CI runs as root, whom permissions do not stop; the save runs as "nobody".
     const bool refused = test::run_unprivileged([&] {
@@ -266,8 +269,8 @@ TEST_P(SaveFault, writerStoppingAfterNBytes_keepsOldFile_andSaysWhy)
     TempDir tmp;
     const fs::path file = prepared(tmp.path());
     const std::string& bytes = old_and_new_[1];
-    for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, bytes.size() / 2,
-                                    bytes.size() - 1}) {
+    for (const std::size_t limit :
+         {std::size_t{0}, std::size_t{1}, bytes.size() / 2, bytes.size() - 1}) {
         for (const int err : {ENOSPC, EIO}) {
             std::size_t written = 0;
             const WriteFn stops = [&](int fd, const void* data, std::size_t size) -> ssize_t {

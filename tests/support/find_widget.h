@@ -12,7 +12,8 @@ namespace trellan::test {
 
 // The child of `parent` named `name` (at any depth), or null after a failure
 // that names it. `W` may be any base of the control.
-template <class W = QWidget> W* find_child(const QObject& parent, const char* name)
+template <class W = QWidget>
+W* find_child(const QObject& parent, const char* name)
 {
     auto* w = parent.findChild<W*>(QString::fromUtf8(name));
     EXPECT_NE(w, nullptr) << "no control named " << name << " in "
@@ -20,7 +21,8 @@ template <class W = QWidget> W* find_child(const QObject& parent, const char* na
     return w;
 }
 
-template <class W = QWidget> W* find_child(const QObject* parent, const char* name)
+template <class W = QWidget>
+W* find_child(const QObject* parent, const char* name)
 {
     return find_child<W>(*parent, name);
 }

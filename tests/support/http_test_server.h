@@ -35,9 +35,18 @@ constexpr fd_t invalid = INVALID_SOCKET;
 constexpr int cloexec = 0;
 constexpr int no_signal = 0;
 constexpr int shut_write = SD_SEND;
-inline int close(fd_t s) { return ::closesocket(s); }
-inline int poll(pollfd* fds, unsigned n, int timeout_ms) { return ::WSAPoll(fds, n, timeout_ms); }
-inline fd_t accept(fd_t s) { return ::accept(s, nullptr, nullptr); }
+inline int close(fd_t s)
+{
+    return ::closesocket(s);
+}
+inline int poll(pollfd* fds, unsigned n, int timeout_ms)
+{
+    return ::WSAPoll(fds, n, timeout_ms);
+}
+inline fd_t accept(fd_t s)
+{
+    return ::accept(s, nullptr, nullptr);
+}
 inline void start()
 {
     static const bool started = [] {
@@ -52,9 +61,18 @@ constexpr fd_t invalid = -1;
 constexpr int cloexec = SOCK_CLOEXEC;
 constexpr int no_signal = MSG_NOSIGNAL;
 constexpr int shut_write = SHUT_WR;
-inline int close(fd_t s) { return ::close(s); }
-inline int poll(pollfd* fds, unsigned n, int timeout_ms) { return ::poll(fds, n, timeout_ms); }
-inline fd_t accept(fd_t s) { return ::accept4(s, nullptr, nullptr, SOCK_CLOEXEC); }
+inline int close(fd_t s)
+{
+    return ::close(s);
+}
+inline int poll(pollfd* fds, unsigned n, int timeout_ms)
+{
+    return ::poll(fds, n, timeout_ms);
+}
+inline fd_t accept(fd_t s)
+{
+    return ::accept4(s, nullptr, nullptr, SOCK_CLOEXEC);
+}
 inline void start() {}
 #endif
 
@@ -79,14 +97,14 @@ inline fd_t bound_udp(sockaddr_in& addr)
 } // namespace sock
 
 struct ScriptedReply {
-    std::string bytes;                        // sent once the request head is read
-    bool never_answer = false;                // hold the connection open, send nothing
+    std::string bytes; // sent once the request head is read
+    bool never_answer = false; // hold the connection open, send nothing
     std::chrono::milliseconds byte_interval{0}; // above zero: one byte per interval
 
     // A well-formed HTTP/1.0 answer. Without Content-Length the body ends
     // when the server closes the connection.
-    static ScriptedReply http(int status, std::string_view body, std::string_view extra_headers = {},
-                              bool content_length = true)
+    static ScriptedReply http(int status, std::string_view body,
+                              std::string_view extra_headers = {}, bool content_length = true)
     {
         std::string head = "HTTP/1.0 " + std::to_string(status) + " Scripted\r\n";
         head += "Content-Type: text/plain\r\n";
@@ -147,9 +165,8 @@ public:
     ~HttpTestServer()
     {
         // The datagram stays unread, so every later poll sees the stop at once.
-        [[maybe_unused]] const auto n =
-            ::sendto(wake_fd_, "x", 1, 0, reinterpret_cast<const sockaddr*>(&wake_addr_),
-                     sizeof wake_addr_);
+        [[maybe_unused]] const auto n = ::sendto(
+            wake_fd_, "x", 1, 0, reinterpret_cast<const sockaddr*>(&wake_addr_), sizeof wake_addr_);
         thread_.join();
         sock::close(listen_fd_);
         sock::close(wake_fd_);

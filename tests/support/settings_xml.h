@@ -18,11 +18,11 @@
 namespace trellan::test {
 
 struct SettingsXml {
-    std::optional<std::string> project = {};  // lastproj/projectname
-    std::optional<std::string> address = {};  // lastipadd/ipaddress
+    std::optional<std::string> project = {}; // lastproj/projectname
+    std::optional<std::string> address = {}; // lastipadd/ipaddress
     std::optional<std::string> language = {}; // lastlang/language
-    std::optional<bool> internet = {};        // lastinternet/enable_internet
-    std::optional<bool> update = {};          // lastinternet/enable_update
+    std::optional<bool> internet = {}; // lastinternet/enable_internet
+    std::optional<bool> update = {}; // lastinternet/enable_update
 
     // The document, in the order the program writes it.
     std::string text() const
@@ -64,10 +64,17 @@ private:
         std::string escaped;
         for (const char c : value) {
             switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            default: escaped += c;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            default:
+                escaped += c;
             }
         }
         return group(name, escaped);

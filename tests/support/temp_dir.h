@@ -74,7 +74,10 @@ inline std::string read_file(const std::filesystem::path& path)
 
 #ifdef _WIN32
 // Windows has no root and no user switch in the tests.
-inline bool running_as_root() { return false; }
+inline bool running_as_root()
+{
+    return false;
+}
 template <class Fn>
 bool run_unprivileged(Fn&& fn)
 {
@@ -82,7 +85,10 @@ bool run_unprivileged(Fn&& fn)
 }
 #else
 // Root ignores file permissions, so permission tests must know.
-inline bool running_as_root() { return ::geteuid() == 0; }
+inline bool running_as_root()
+{
+    return ::geteuid() == 0;
+}
 
 // Runs `fn` in a child process without root's rights (as "nobody" when the
 // tests run as root) and returns what it returned. Lets permission tests run

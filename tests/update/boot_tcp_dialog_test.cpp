@@ -81,7 +81,11 @@ protected:
     }
     fs::path bank_bin() const { return dir / "PROJECTS" / "Plant" / "bin" / "bank.bin"; }
 
-    template <class W> W* find(const char* name) { return test::find_child<W>(dialog, name); }
+    template <class W>
+    W* find(const char* name)
+    {
+        return test::find_child<W>(dialog, name);
+    }
     std::string text(const char* name) { return ss(find<QLabel>(name)->text()); }
     std::string field(const char* name) { return ss(find<QLineEdit>(name)->text()); }
     void click(const char* button) { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
@@ -378,8 +382,9 @@ TEST_F(BootTcpTest, ExecuteRunsTheUpdaterWithTheAddressOptionsAndFiles)
 // Services with an echo that always finds the device, on the real clock.
 struct FindingServices {
     explicit FindingServices(test::FakeServices& fake, std::uint32_t launch_timeout_ms = 10000)
-        : launcher(make_process_launcher(launch_timeout_ms)),
-          services{fake.boxes, fake.urls, system_clock(), echo, fake.http, *launcher}
+        : launcher(make_process_launcher(launch_timeout_ms)), services{fake.boxes,     fake.urls,
+                                                                       system_clock(), echo,
+                                                                       fake.http,      *launcher}
     {
         echo.reply = EchoReply{EchoReply::Kind::reply, 9};
     }

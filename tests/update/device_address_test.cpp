@@ -15,7 +15,10 @@ struct ValidIpCase {
 };
 
 // Test names in ctest show the case name, not the bytes of the case.
-void PrintTo(const ValidIpCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ValidIpCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const ValidIpCase valid_ip_cases[] = {
     {"plainAddress_splitsIntoFourParts", "192.168.2.205", true, {"192", "168", "2", "205"}},
@@ -36,7 +39,8 @@ const ValidIpCase valid_ip_cases[] = {
 
 class ValidIpTest : public testing::TestWithParam<ValidIpCase> {};
 
-TEST_P(ValidIpTest, checksAndSplits) {
+TEST_P(ValidIpTest, checksAndSplits)
+{
     const ValidIpCase& c = GetParam();
     std::string p1, p2, p3, p4;
     ASSERT_EQ(Valid_IP(c.ip, p1, p2, p3, p4), c.valid) << "\"" << c.ip << "\"";

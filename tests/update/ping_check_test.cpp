@@ -38,7 +38,10 @@ struct PingCase {
 };
 
 // Test names in ctest show the case name, not the bytes of the case.
-void PrintTo(const PingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // A silent attempt takes 400 ms plus one 10 ms event pause, so a device that
 // never answers is tried 25 times: the 25th attempt ends at 10250 ms, the
@@ -67,7 +70,8 @@ const PingCase ping_cases[] = {
 
 class PingCheckTest : public testing::TestWithParam<PingCase> {};
 
-TEST_P(PingCheckTest, outcomeAttemptsAndDuration) {
+TEST_P(PingCheckTest, outcomeAttemptsAndDuration)
+{
     const PingCase& c = GetParam();
     FakeClock clock(c.start_tick);
     ScriptedEcho echo(clock, c.script);
