@@ -73,10 +73,9 @@ TFTrellaneFirmWare::TFTrellaneFirmWare(AppContext& ctx, Services& services,
 
 void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
 {
-    // 1. The string table starts empty; the language fills it below.
+    // The string table starts empty; the language fills it below.
     ctx_.Lang_Strings.clear();
 
-    // 2. Layout.
     apply_form_style(this);
     L_SW_Code = make_label(this, "L_SW_Code", 16, 8, LabelStyle::code);
     L_SW_Desc = make_label(this, "L_SW_Desc", 16, 42, LabelStyle::heading);
@@ -130,33 +129,27 @@ void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
     connect_guarded(timer_, &QTimer::timeout, this, services_.boxes,
                     [this] { Timer_UpdateTimer(); });
 
-    // 3-5. Folders beside the program.
     set_program_folders(ctx_, dir_app);
 
-    // 6. Settings.
     Load_Setting(ctx_);
 
-    // 7. Version-check timer.
     update_timer_state();
 
-    // 8. Titles.
     setWindowTitle(qs(SW_Title()));
     set_caption(L_SW_Code, std::string(SW_Code));
     set_caption(L_SW_Desc, std::string(SW_Desc));
     set_caption(L_Tavrin, std::string(maker_host));
     L_Tavrin->setAccessibleName(qs(std::string(maker_host)));
 
-    // 9. Language.
     Load_Language(ctx_);
     use_toolkit_language(ctx_.Lang_Name);
 
-    // 10. The configuration that was open last, if its folder is still there.
+    // The configuration that was open last, if its folder is still there.
     if (reopen_last_project(ctx_))
         show_configuration_open();
     else
         show_no_configuration();
 
-    // 11-12.
     Set_Lang();
     Set_Files();
 

@@ -12,9 +12,9 @@ class Program {
 public:
     // Creates the main window, then the other six in their order; `dir_app`
     // is the program's folder. With `defer_dialogs` the six are created by
-    // create_dialogs(), which the program calls once the main window is on
-    // screen, so the window appears without waiting for them; any step that
-    // needs one creates them first.
+    // create_dialogs(), which main() calls once the main window is on screen,
+    // so the window appears without waiting for them; any step that needs
+    // one creates them first.
     Program(Services& services, const std::string& dir_app, bool defer_dialogs = false);
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

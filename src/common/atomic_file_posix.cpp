@@ -67,7 +67,7 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
     struct stat old_stat {};
     if (::stat(path.c_str(), &old_stat) == 0 && S_ISDIR(old_stat.st_mode))
         return Status::failure(describe("Cannot write", path, EISDIR));
-    // Keep the read and write permissions of a regular file being replaced.
+    // Keep the permission bits (0777) of a regular file being replaced.
     // The rename replaces a link or a device itself, never what it points at,
     // so their modes (0666 of /dev/null, a linked program's set-user-ID bit)
     // say nothing about the new file, which then gets the usual mode; and

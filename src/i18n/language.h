@@ -1,5 +1,6 @@
 // The string table: its built-in English texts, the language file reader and
-// the loading order (defaults first, then the chosen language, then English).
+// the loading order (defaults first, then the chosen language's file, or
+// English's when that one is missing).
 #pragma once
 
 #include <filesystem>

@@ -15,8 +15,9 @@ namespace {
 
 constexpr std::string_view lang_extension = ".lng";
 
-// The loader opens "<name>.lng" exactly, so only that spelling is a language
-// file here, and a bare ".lng" names no language.
+// Only names ending in ".lng" exactly are listed, the spelling the loader
+// looks for first (it falls back on one that differs in case); a bare ".lng"
+// names no language.
 bool is_lang_file_name(const std::string& name)
 {
     return name.size() > lang_extension.size() && name.ends_with(lang_extension);

@@ -341,8 +341,8 @@ void TFSoftOptions::Btn_OKClick()
 
 void TFSoftOptions::Btn_Check_UpdateClick()
 {
-    // The answer comes later on this thread; by then the dialog may have
-    // been closed, or closed and opened again.
+    // The answer comes later, from the worker's thread; by the time it is
+    // shown the dialog may have been closed, or closed and opened again.
     QPointer<TFSoftOptions> self(this);
     const unsigned opening = opening_;
     version_check_.start([self, opening](bool newer) {

@@ -49,12 +49,12 @@ Result<const CurlApi*> open_curl(const std::string& library)
     return api.release();
 }
 
+} // namespace
+
 // The opened library for `library`, opened once and kept for the life of the
 // program (a loaded libcurl is never closed: its TLS library registers exit
 // handlers). A library that could not be opened is tried again next time, so
 // one installed while the program runs is found.
-} // namespace
-
 Result<const CurlApi*> curl_api(const std::string& library)
 {
     static std::mutex lock;

@@ -68,7 +68,7 @@ void TFOpenConf::FormCreate()
 
     P_Button = new QFrame(this);
     P_Button->setObjectName("P_Button");
-    // Placed by the layout below.
+    // Placed by arrange(), below and at every resize.
     const OkCancel buttons = make_ok_cancel(this, P_Button, {0, button_top}, {0, button_top},
                                             {button_width, button_height});
     Btn_OK = buttons.Btn_OK;

@@ -28,13 +28,15 @@ public:
 
     void Set_Lang();
 
-    // The last ping check found the device; the only gate of Next.
+    // The last ping check found the device. Next also needs the fields to
+    // still show the address that check reached.
     bool esegui_ping() const { return Esegui_Ping; }
 
 signals:
     // Execute on page 2: the updater is to run with this parameter text and
-    // start state (0: its window shown). Whoever starts it returns once it
-    // has ended; the dialog stays on page 2 so the update can be run again.
+    // start state (0: its window shown). Whoever starts it waits at most the
+    // launch time-out, and not at all while an earlier updater still runs;
+    // the dialog stays on page 2 so the update can be run again.
     void start_program_requested(const std::string& program, const std::string& parameter,
                                  std::uint8_t tipo);
 
