@@ -1,6 +1,6 @@
 // The online version check: parsing the server's version answer, the request
 // itself, a worker thread so the window never waits on the network, and the
-// rules of the check timer.
+// intervals of the main window's check timer.
 #pragma once
 
 #include <atomic>
