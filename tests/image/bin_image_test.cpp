@@ -159,8 +159,12 @@ std::string pargen_with(const std::map<std::string, std::optional<std::string>>&
     std::string xml = "<Par_Gen>";
     for (std::string_view name : pargen_names) {
         const auto& text = values[std::string(name)];
-        if (text)
-            xml += "<" + std::string(name) + ">" + *text + "</" + std::string(name) + ">";
+        if (text) {
+            // Appended piece by piece: "<" + std::string(...) trips a false
+            // -Wrestrict in GCC 12's string.
+            xml.append("<").append(name).append(">").append(*text);
+            xml.append("</").append(name).append(">");
+        }
     }
     return xml + "</Par_Gen>";
 }

@@ -77,7 +77,11 @@ TEST_P(WindowsCommandLine, reachesTheProgramExactly_andSplitsAsOnLinux)
 
     const auto lines = recorded_lines(program);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "\"" + utf8_from_path(program) + "\" " + parameter);
+    // Built piece by piece: "\"" + std::string(...) trips a false -Wrestrict
+    // in GCC 12's string.
+    std::string expected = "\"";
+    expected.append(utf8_from_path(program)).append("\" ").append(parameter);
+    EXPECT_EQ(lines[0], expected);
     const std::vector<std::string> args(lines.begin() + 2, lines.end());
     EXPECT_EQ(args, split_command_line(parameter));
 }
