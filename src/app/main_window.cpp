@@ -57,13 +57,12 @@ QFrame* make_shape(QWidget* parent, const char* name, QFrame::Shape shape)
 
 } // namespace
 
-TFTrellaneFirmWare::TFTrellaneFirmWare(AppContext& ctx, Services& services,
-                                       VersionCheckWorker& version_check, Windows& windows,
+TFTrellaneFirmWare::TFTrellaneFirmWare(AppContext& ctx, Services& services, Windows& windows,
                                        const std::string& dir_app)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
-      ctx_(ctx), services_(services), version_check_(version_check), windows_(windows)
+      ctx_(ctx), services_(services), windows_(windows)
 {
     setObjectName("FTrellaneFirmWare");
     expose_as_frame(this);
@@ -211,7 +210,7 @@ void TFTrellaneFirmWare::Timer_UpdateTimer()
 {
     timer_->stop();
     QPointer<TFTrellaneFirmWare> self(this);
-    version_check_.start([self](bool newer) {
+    windows_.version_check->start([self](bool newer) {
         // The worker answers on its own thread; the controls are touched
         // only on the window thread.
         on_window_thread([self, newer] {

@@ -23,16 +23,16 @@ struct Services;
 struct Windows;
 class ClickLabel;
 class LinkLabel;
-class VersionCheckWorker;
 
 class TFTrellaneFirmWare : public QWidget {
     Q_OBJECT
 public:
     // Creates the window and runs its creation handler; `dir_app` is the
     // folder of the program file. `windows` is the set this window belongs
-    // to; its dialogs are created before any step that opens one.
-    TFTrellaneFirmWare(AppContext& ctx, Services& services, VersionCheckWorker& version_check,
-                       Windows& windows, const std::string& dir_app);
+    // to; its dialogs are created before any step that opens one, and its
+    // version-check worker answers the timer.
+    TFTrellaneFirmWare(AppContext& ctx, Services& services, Windows& windows,
+                       const std::string& dir_app);
 
     void Set_Lang();
     // The string table holds a new language: this window shows it, then
@@ -89,7 +89,6 @@ private:
 
     AppContext& ctx_;
     Services& services_;
-    VersionCheckWorker& version_check_;
     Windows& windows_;
 
     QLabel* L_SW_Code = nullptr;

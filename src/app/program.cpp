@@ -21,8 +21,7 @@ Windows::Windows(AppContext& ctx_, Services& services_, const std::string& dir_a
     : ctx(ctx_), services(services_),
       version_check(std::make_unique<VersionCheckWorker>(services_.http))
 {
-    FTrellaneFirmWare =
-        std::make_unique<TFTrellaneFirmWare>(ctx, services, *version_check, *this, dir_app);
+    FTrellaneFirmWare = std::make_unique<TFTrellaneFirmWare>(ctx, services, *this, dir_app);
     if (!defer_dialogs)
         create_dialogs();
 }
@@ -42,16 +41,15 @@ void Windows::create_dialogs()
     FBootTCP = std::make_unique<TFBootTCP>(ctx, services, main);
 
     // A new language reaches the dialogs in this order, after the main window.
-    QObject::connect(main, &TFTrellaneFirmWare::language_changed, FBootTCP.get(),
-                     &TFBootTCP::Set_Lang);
-    QObject::connect(main, &TFTrellaneFirmWare::language_changed, FNew_Project.get(),
-                     &TFNew_Project::Set_Lang);
-    QObject::connect(main, &TFTrellaneFirmWare::language_changed, FOpenConf.get(),
-                     &TFOpenConf::Set_Lang);
-    QObject::connect(main, &TFTrellaneFirmWare::language_changed, FSoftOptions.get(),
-                     &TFSoftOptions::Set_Lang);
-    QObject::connect(main, &TFTrellaneFirmWare::language_changed, FParGen.get(),
-                     &TFParGen::Set_Lang);
+    const auto follow_language = [main](auto* dialog) {
+        QObject::connect(main, &TFTrellaneFirmWare::language_changed, dialog,
+                         [dialog] { dialog->Set_Lang(); });
+    };
+    follow_language(FBootTCP.get());
+    follow_language(FNew_Project.get());
+    follow_language(FOpenConf.get());
+    follow_language(FSoftOptions.get());
+    follow_language(FParGen.get());
 
     QObject::connect(FSoftOptions.get(), &TFSoftOptions::language_changed, main,
                      &TFTrellaneFirmWare::Change_Language);

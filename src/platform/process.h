@@ -36,6 +36,9 @@ std::string quote_command_argument(std::string_view arg);
 
 enum class LaunchOutcome { failed_to_start, exited, timed_out };
 
+// How long the updater is waited for at most.
+inline constexpr std::uint32_t launch_timeout_ms = 150000;
+
 // Starts `program` (a path, not looked up in PATH) with the arguments that
 // split_command_line(parameter) gives and waits for it: polls every `poll_ms`
 // and returns one more `poll_ms` after it ended, or after `timeout_ms` with the
@@ -51,7 +54,7 @@ enum class LaunchOutcome { failed_to_start, exited, timed_out };
 // `clock` paces the wait: its sleep_ms is called between polls, so a caller
 // may do other work there (a window keeps repainting).
 LaunchOutcome start_program_and_wait(const std::string& program, const std::string& parameter,
-                                     Clock& clock, std::uint32_t timeout_ms = 150000,
+                                     Clock& clock, std::uint32_t timeout_ms = launch_timeout_ms,
                                      std::uint32_t poll_ms = 10, bool hidden = false);
 
 // Whether the program that start_program_and_wait started last is still
@@ -72,7 +75,6 @@ public:
 };
 
 // The real launcher, giving up the wait after `timeout_ms`.
-inline constexpr std::uint32_t launch_timeout_ms = 150000;
 std::unique_ptr<ProgramLauncher>
 make_process_launcher(std::uint32_t timeout_ms = launch_timeout_ms);
 

@@ -61,7 +61,7 @@ from gi.repository import Atspi, GLib  # noqa: E402
 
 sys.path.insert(0, HERE)
 from e2e_run import (APP_CLASS, BOOT_TITLE, BOX_TITLE, MAIN_TITLE, PARGEN_TITLE,  # noqa: E402
-                     WAIT, Failure, Session, check)
+                     WAIT, Failure, Session, check, run_session)
 
 
 def children(acc):
@@ -119,6 +119,16 @@ def states(acc):
     return acc.get_state_set()
 
 
+def press_by_keyboard(s, wid, frame, name):
+    """Puts the focus on the main window's push button `name` and presses
+    Enter in window `wid`; returns the button."""
+    button = find_one(frame, "push button", name, "main window")
+    check(button.grab_focus(), f"the {name} button takes no focus")
+    wait_for(f"the focus on {name}", lambda: states(button).contains(Atspi.StateType.FOCUSED))
+    s.key_to(wid, "Return")
+    return button
+
+
 def labelled_by(acc):
     names = []
     for relation in acc.get_relation_set():
@@ -148,11 +158,7 @@ def run(s):
     # window manager the window is given the keyboard by hand.
     s.xdo("windowfocus", "--sync", main_wid)
     s.wait_focus(main_wid)
-    button = find_one(frame, "push button", "Set Communication", "main window")
-    check(button.grab_focus(), "the Set Communication button takes no focus")
-    wait_for("the focus on Set Communication",
-             lambda: states(button).contains(Atspi.StateType.FOCUSED))
-    s.key_to(main_wid, "Return")
+    button = press_by_keyboard(s, main_wid, frame, "Set Communication")
     par_wid = s.wait_window(PARGEN_TITLE, "the communication settings dialog")
     dialog = window(app, "dialog", PARGEN_TITLE)
 
@@ -212,11 +218,7 @@ def run(s):
     listener = Atspi.EventListener.new(lambda event: heard.append(
         (event.type, event.source.get_name() if event.source else "")))
     listener.register("object:property-change:accessible-name")
-    update = find_one(frame, "push button", "Update Device", "main window")
-    check(update.grab_focus(), "the Update Device button takes no focus")
-    wait_for("the focus on Update Device",
-             lambda: states(update).contains(Atspi.StateType.FOCUSED))
-    s.key_to(main_wid, "Return")
+    press_by_keyboard(s, main_wid, frame, "Update Device")
     boot_wid = s.wait_window(BOOT_TITLE, "the device update dialog")
     boot = window(app, "dialog", BOOT_TITLE)
     s.key_to(boot_wid, "x")
@@ -258,16 +260,14 @@ def main():
             os.makedirs(prog)
             shutil.copy2(args.program, prog)
             session = Session(args, work)
-            try:
+
+            def steps():
                 session.start_display()
                 session.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
                 run(session)
-            except Failure as e:
-                print("FAILED:", e)
-                session.save_screen("accessibility-failure")
+
+            if run_session(session, steps, "accessibility-failure"):
                 return 1
-            finally:
-                session.stop()
     finally:
         launcher.terminate()
         launcher.wait()

@@ -282,6 +282,20 @@ class Session:
         return hits
 
 
+def run_session(session, steps, failure_shot="failure"):
+    """Runs `steps`, then stops the session whatever happened; a Failure is
+    reported with a screenshot named `failure_shot`. Returns the exit status."""
+    try:
+        steps()
+    except Failure as e:
+        print("FAILED:", e)
+        session.save_screen(failure_shot)
+        return 1
+    finally:
+        session.stop()
+    return 0
+
+
 def parse_ppm(data):
     if not data.startswith(b"P6"):
         return 0, 0, b""
@@ -573,15 +587,13 @@ def main():
         os.chmod(updater, 0o755)
 
         session = Session(args, work)
-        try:
+
+        def steps():
             session.start_display()
             (run if args.scenario == "full" else run_signals)(session)
-        except Failure as e:
-            print("FAILED:", e)
-            session.save_screen("failure")
+
+        if run_session(session, steps):
             return 1
-        finally:
-            session.stop()
     print("PASSED; screenshots in", args.out)
     return 0
 

@@ -282,16 +282,14 @@ def main():
         shutil.copy2(args.program, prog)
         shutil.copytree(args.languages, os.path.join(prog, "LANGUAGE"))
         shutil.copy2(args.stand_in, os.path.join(prog, UPDATER_NAME))
-        try:
+
+        def steps():
             session.start_display()
             session.start_wine()
             run(session)
-        except Failure as e:
-            print("FAILED:", e)
-            session.save_screen("failure")
+
+        if e2e.run_session(session, steps):
             return 1
-        finally:
-            session.stop()
     if args.docs:
         for name in DOCS_PICTURES:
             shutil.copy2(os.path.join(args.out, name + ".png"),
