@@ -16,10 +16,10 @@
 
 namespace trellan {
 
-Windows::Windows(AppContext& ctx_, Services& services_, const std::string& dir_app,
+Windows::Windows(AppContext& context, Services& desktop, const std::string& dir_app,
                  bool defer_dialogs)
-    : ctx(ctx_), services(services_),
-      version_check(std::make_unique<VersionCheckWorker>(services_.http))
+    : ctx(context), services(desktop),
+      version_check(std::make_unique<VersionCheckWorker>(desktop.http))
 {
     FTrellaneFirmWare = std::make_unique<TFTrellaneFirmWare>(ctx, services, *this, dir_app);
     if (!defer_dialogs)
