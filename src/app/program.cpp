@@ -8,6 +8,7 @@
 #include "options/version_check.h"
 #include "platform/http_get.h"
 #include "platform/icmp_echo.h"
+#include "platform/network_adapters.h"
 #include "platform/process.h"
 #include "projects/new_project_dialog.h"
 #include "projects/open_conf_dialog.h"
@@ -69,8 +70,10 @@ Services& real_services()
     static std::unique_ptr<EchoClient> echo = make_icmp_echo_client();
     static std::unique_ptr<HttpClient> http = make_curl_http_client();
     static std::unique_ptr<ProgramLauncher> launcher = make_process_launcher();
-    static Services services{qt_message_boxes(), desktop_url_opener(), system_clock(), *echo, *http,
-                             *launcher};
+    static std::unique_ptr<NetworkAdapters> adapters = make_system_network_adapters();
+    static Services services{
+        qt_message_boxes(), desktop_url_opener(), system_clock(), *echo, *http, *launcher,
+        *adapters};
     return services;
 }
 

@@ -11,11 +11,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <limits>
 #include <span>
 
 #include "common/product.h"
 #include "view/services.h"
+#include "comm/network_findings.h"
 #include "comm/pargen_check.h"
 #include "i18n/str.h"
 #include "view/accessibility.h"
@@ -34,6 +34,10 @@ constexpr int first_group_top = 70;
 constexpr int group_gap = 15;
 // A collapsed group shows only its caption strip.
 constexpr int collapsed_height = 26;
+// Between the Ethernet group and the findings under it.
+constexpr int findings_gap = 6;
+// Dark amber: a warning, not a refusal.
+const QColor findings_colour(150, 75, 0);
 
 constexpr std::array<int, octets_per_address> octet_lefts = {16, 82, 148, 214};
 constexpr int octet_width = 60;
@@ -149,8 +153,9 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
         auto* edit = new QLineEdit(GB_Ethernet);
         edit->setObjectName(octet_names[field]);
         edit->setGeometry(octet_lefts[col], row_tops[row], octet_width, octet_height);
-        // A file may hold any text here and it must come back unchanged.
-        edit->setMaxLength(std::numeric_limits<int>::max());
+        // As long as a file's octet text may be: what is typed is what every
+        // reader of the file reads back.
+        edit->setMaxLength(static_cast<int>(max_octet_text_length));
         octet_fields_[field] = edit;
         if (col + 1 < octets_per_address) {
             QLabel* dot =
@@ -160,6 +165,9 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
         }
     }
     ethernet_fold_.lowest = octet_fields_.back();
+    // Under the groups, shown only while the values say something worth
+    // knowing; Move_GroupBoxs makes room for it.
+    L_Net_Findings = make_note_label(this, "L_Net_Findings", group_left, 0, group_width);
     ethernet_fold_.collapse = make_fold_button(GB_Ethernet, "Btn_Ethernet_Collapse", false);
     ethernet_fold_.expand = make_fold_button(GB_Ethernet, "Btn_Ethernet_Expande", true);
 
@@ -211,7 +219,16 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
     // stop itself never belongs in an octet.
     walk_fields_on_full_stop({octet_fields_.begin(), octet_fields_.end()},
                              /*last_takes_full_stop=*/false);
+    // A whole address pasted into one field of a row fills the row.
+    for (std::size_t row = 0; row < pargen_octet_count; row += octets_per_address)
+        spread_dotted_address(std::span<QLineEdit* const, octets_per_address>(
+            octet_fields_.data() + row, octets_per_address));
     enable_gateway_fields();
+    // The findings follow every edit, and a language change.
+    for (QLineEdit* edit : octet_fields_)
+        connect_guarded(edit, &QLineEdit::textChanged, this, boxes, [this] { show_findings(); });
+    connect_guarded(CB_Eth_EN_GAT, &QCheckBox::toggled, this, boxes, [this] { show_findings(); });
+    show_findings();
 
     L_wMBus_Mode->setBuddy(CB_wMBus_Mode);
     L_Eth_IP->setBuddy(octet_fields_[ip_offset]);
@@ -256,6 +273,8 @@ void TFParGen::Set_Lang()
     set_caption(L_Eth_SM, str(ctx_, Str::SubnetMask));
     set_caption(CB_Eth_EN_GAT, str(ctx_, Str::Gateway));
     CB_Eth_EN_GAT->adjustSize();
+    if (L_Net_Findings)
+        show_findings();
     for (const FoldGroup* fold : {&wmbus_fold_, &ethernet_fold_}) {
         set_hint(fold->collapse, str(ctx_, Str::Collapse));
         set_hint(fold->expand, str(ctx_, Str::Expand));
@@ -420,11 +439,25 @@ void TFParGen::Move_GroupBoxs()
         top = fold->group->geometry().bottom() + 1 + group_gap;
     }
 
-    const int buttons_top = ethernet_fold_.group->geometry().bottom() + 1 + 13;
+    // The findings, when there are any, stand between the groups and the
+    // buttons; without them the window is as it always was.
+    int below_groups = ethernet_fold_.group->geometry().bottom() + 1;
+    if (const int findings = note_height(L_Net_Findings)) {
+        L_Net_Findings->move(group_left, below_groups + findings_gap);
+        below_groups += findings_gap + findings;
+    }
+    const int buttons_top = below_groups + 13;
     Btn_OK->move(Btn_OK->x(), buttons_top);
     Btn_Cancel->move(Btn_Cancel->x(), buttons_top);
 
-    set_fixed_client_size(this, client_width, ethernet_fold_.group->geometry().bottom() + 1 + 54);
+    set_fixed_client_size(this, client_width, below_groups + 54);
+}
+
+void TFParGen::show_findings()
+{
+    set_note(L_Net_Findings, str(ctx_, Str::NetFindings),
+             sentences_text(ctx_, network_findings(values_from_controls())), findings_colour);
+    Move_GroupBoxs();
 }
 
 } // namespace trellan

@@ -75,6 +75,8 @@ private:
     void set_group_contents_visible(const FoldGroup& fold, bool visible);
     void set_tab_order();
     void enable_gateway_fields();
+    // Shows the network findings of the present values, or hides them.
+    void show_findings();
 
     AppContext& ctx_;
     Services& services_;
@@ -98,6 +100,9 @@ private:
     // field as ParGenValues::octets is: the order the full stop walks and the
     // order of the checks.
     std::array<QLineEdit*, pargen_octet_count> octet_fields_{};
+
+    // The network findings under the groups; hidden while there are none.
+    QLabel* L_Net_Findings = nullptr;
 
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;

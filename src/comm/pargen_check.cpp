@@ -1,7 +1,7 @@
 // The octet checks of the communication settings dialog.
 #include "comm/pargen_check.h"
 
-#include "common/text_to_int.h"
+#include "common/ipv4.h"
 
 namespace trellan {
 namespace {
@@ -16,12 +16,6 @@ static_assert(octet_range_message(ip_offset) == Str::Ip1Range &&
               octet_range_message(gateway_offset) == Str::Gateway1Range &&
               octet_range_message(pargen_octet_count - 1) == Str::Gateway4Range);
 
-bool valid_octet(const std::string& text)
-{
-    const int n = Text_To_Int(text, -1);
-    return n >= 0 && n <= 255;
-}
-
 } // namespace
 
 std::optional<Str> Controllo_Dati(const ParGenValues& values)
@@ -29,7 +23,7 @@ std::optional<Str> Controllo_Dati(const ParGenValues& values)
     // A disabled gateway is not checked, so whatever it holds is saved as typed.
     const std::size_t checked = values.gateway_enabled ? pargen_octet_count : gateway_offset;
     for (std::size_t field = 0; field < checked; ++field) {
-        if (!valid_octet(values.octets[field]))
+        if (!read_octet(values.octets[field]))
             return octet_range_message(field);
     }
     return std::nullopt;

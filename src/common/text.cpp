@@ -162,6 +162,19 @@ std::string_view trim_blanks(std::string_view text)
     return text.substr(b, e - b + 1);
 }
 
+std::string to_hex(std::string_view bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out += digits[b >> 4];
+        out += digits[b & 0x0F];
+    }
+    return out;
+}
+
 std::string upper_ascii(std::string_view text)
 {
     std::string out(text);

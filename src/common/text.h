@@ -21,6 +21,9 @@ std::u32string_view trim_controls(std::u32string_view text);
 // Removes leading and trailing spaces (U+0020) only.
 std::string_view trim_blanks(std::string_view text);
 
+// The bytes as lower-case hexadecimal digits, two per byte.
+std::string to_hex(std::string_view bytes);
+
 // Upper-cases the letters a to z; everything else stays.
 std::string upper_ascii(std::string_view text);
 

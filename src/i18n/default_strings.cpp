@@ -1,162 +1,210 @@
 // The built-in English texts of the string table, in index order.
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "i18n/language.h"
 
 namespace trellan {
+namespace {
+
+// Blanks at either end are part of the text: messages are joined from these
+// pieces and the data without any further separators. One text per entry: a
+// text too many does not compile, one too few leaves an empty one, which the
+// assertion below refuses.
+constexpr std::array<std::string_view, lang_count> texts = {
+    "Begin", // 0
+    "Step 1", // 1
+    "Step 2", // 2
+    "Step 3", // 3
+    "Step 4", // 4
+    "Step 5", // 5
+    "Step 6", // 6
+    "Step 7", // 7
+    "Step 8", // 8
+    "None Configuration Opened ", // 9
+    "Use Step1 to open or create new configuration", // 10
+    "Opened Configuration of the Converter : ", // 11
+    "Information", // 12
+    "Options", // 13
+    "Close Configurator", // 14
+    "New Configuration", // 15
+    "Open Configuration", // 16
+    "Update Device", // 17
+    "Error! Project not Valid", // 18
+    "New Version Available. Click Here for more Details", // 19
+    "Set Communication", // 20
+    "wM-Bus Access", // 21
+    " ", // 22
+    " ", // 23
+    " ", // 24
+    "Create New Configuration", // 25
+    "Create New Configuration", // 26
+    "Name of the new Configuration", // 27
+    "OK", // 28
+    "Cancel", // 29
+    "Error! Name project is not valid", // 30
+    "Error! Name project is not valid because directory already exists", // 31
+    "Error! Name Project is not valid", // 32
+    "Open Configuration", // 33
+    "Open an Existing Configuration", // 34
+    "List of Available Configurations", // 35
+    "OK", // 36
+    "Cancel", // 37
+    "Software Options", // 38
+    "Software Options", // 39
+    "Language", // 40
+    "Connection Options", // 41
+    "Selected Language : ", // 42
+    "Page ", // 43
+    " / ", // 44
+    "Previous", // 45
+    "Next", // 46
+    "Enable Internet Connection", // 47
+    "Check Software Update at Start of Program", // 48
+    "Check Available Update", // 49
+    "OK", // 50
+    "Cancel", // 51
+    "New Version Available. Click Here for more Details", // 52
+    "No Update Available", // 53
+    "Do you want to change the Language from ", // 54
+    " to ", // 55
+    "?", // 56
+    "Update Firmware from Ethernet (UDP)", // 57
+    "Insert the IP Address of ", // 58
+    "Check the Connection the device", // 59
+    "Ping", // 60
+    "Cancel", // 61
+    "Next", // 62
+    "Update Device Options", // 63
+    "Firmware", // 64
+    "Read Firmware when finish", // 65
+    "Configuration", // 66
+    "Read Configuration when finish", // 67
+    "Execute update firmware", // 68
+    "Device Found!", // 69
+    "Device Not Found!", // 70
+    "Error!!! Check the Ip Address", // 71
+    "Device not found in network", // 72
+    "Set Communication", // 73
+    "Set Communication Setting", // 74
+    "OK", // 75
+    "Cancel", // 76
+    " wM-Bus ", // 77
+    "Mode", // 78
+    "Enable Filtering", // 79
+    "Received Signal Strength Indication", // 80
+    "Link Quality Indication", // 81
+    "Length", // 82
+    " Ethernet ", // 83
+    "IP ADDRESS", // 84
+    "SUBNET Mask", // 85
+    "GATEWAY", // 86
+    "Port", // 87
+    "IP Companion", // 88
+    "Collapse", // 89
+    "Expand", // 90
+    "Error Ethernet!! IP Address 1 must be between 0 and 255", // 91
+    "Error Ethernet!! IP Address 2 must be between 0 and 255", // 92
+    "Error Ethernet!! IP Address 3 must be between 0 and 255", // 93
+    "Error Ethernet!! IP Address 4 must be between 0 and 255", // 94
+    "Error Ethernet!! SUBNET Mask 1 must be between 0 and 255", // 95
+    "Error Ethernet!! SUBNET Mask 2 must be between 0 and 255", // 96
+    "Error Ethernet!! SUBNET Mask 3 must be between 0 and 255", // 97
+    "Error Ethernet!! SUBNET Mask 4 must be between 0 and 255", // 98
+    "Error Ethernet!! GATEWAY IP 1 must be between 0 and 255", // 99
+    "Error Ethernet!! GATEWAY IP 2 must be between 0 and 255", // 100
+    "Error Ethernet!! GATEWAY IP 3 must be between 0 and 255", // 101
+    "Error Ethernet!! GATEWAY IP 4 must be between 0 and 255", // 102
+    "Error Ethernet!! Port must be different to 0 or 10000 and between 1 and 65535", // 103
+    "Error Ethernet!! IP Companion 1 must be between 0 and 255", // 104
+    "Error Ethernet!! IP Companion 2 must be between 0 and 255", // 105
+    "Error Ethernet!! IP Companion 3 must be between 0 and 255", // 106
+    "Error Ethernet!! IP Companion 4 must be between 0 and 255", // 107
+    "Do you want to exit without saving changes?", // 108
+    "wM-Bus Access", // 109
+    "wM-Bus Access Definition", // 110
+    "OK", // 111
+    "Cancel", // 112
+    "Delete Row", // 113
+    "Insert Row", // 114
+    "N", // 115
+    "Manufacturer ID", // 116
+    "Address", // 117
+    "Version", // 118
+    "Device Type", // 119
+    "Key", // 120
+    "Key En", // 121
+    "Mnemonic", // 122
+    "Error row ", // 123
+    "!! Manufacturer Id must be between 0x0000 and 0xFFFF", // 124
+    "!! Address must be between 0x00000000 and 0xFFFFFFFF", // 125
+    "!! Version must be between 0x00 and 0xFF", // 126
+    "!! Device Type must be between 0x00 and 0xFF", // 127
+    "!! Key (Byte 1) must be between 0x00 and 0xFF", // 128
+    "!! Key (Byte 2) must be between 0x00 and 0xFF", // 129
+    "!! Key (Byte 3) must be between 0x00 and 0xFF", // 130
+    "!! Key (Byte 4) must be between 0x00 and 0xFF", // 131
+    "!! Key (Byte 5) must be between 0x00 and 0xFF", // 132
+    "!! Key (Byte 6) must be between 0x00 and 0xFF", // 133
+    "!! Key (Byte 7) must be between 0x00 and 0xFF", // 134
+    "!! Key (Byte 8) must be between 0x00 and 0xFF", // 135
+    "!! Key (Byte 9) must be between 0x00 and 0xFF", // 136
+    "!! Key (Byte 10) must be between 0x00 and 0xFF", // 137
+    "!! Key (Byte 11) must be between 0x00 and 0xFF", // 138
+    "!! Key (Byte 12) must be between 0x00 and 0xFF", // 139
+    "!! Key (Byte 13) must be between 0x00 and 0xFF", // 140
+    "!! Key (Byte 14) must be between 0x00 and 0xFF", // 141
+    "!! Key (Byte 15) must be between 0x00 and 0xFF", // 142
+    "!! Key (Byte 16) must be between 0x00 and 0xFF", // 143
+    "Are you sure to delete the Row number ", // 144
+    "Enable", // 145
+    "Radio Channel", // 146
+    "Network findings", // 147
+    "The subnet mask %1 has a gap in its ones; the nearest valid mask is %2 (/%3).", // 148
+    "The subnet mask is 0.0.0.0: every address would count as the device's own subnet.", // 149
+    "The address %1 is the network address of the subnet %2; a device cannot use it.", // 150
+    "The address %1 is the broadcast address of the subnet %2; a device cannot use it.", // 151
+    "The address %1 lies in 0.0.0.0/8, which no device may use.", // 152
+    "The address %1 is a loopback address (127.0.0.0/8); nothing on the network reaches it.", // 153
+    "The address %1 is link-local (169.254.0.0/16), taken by adapters that got no address.", // 154
+    "The address %1 is a multicast address (224.0.0.0/4); a device cannot use it.", // 155
+    "The address %1 lies in the reserved range 240.0.0.0/4.", // 156
+    "The gateway %1 is outside the device's subnet %2.", // 157
+    "The gateway %1 is the device's own address.", // 158
+    "The gateway %1 is the network address of the subnet %2.", // 159
+    "The gateway %1 is the broadcast address of the subnet %2.", // 160
+    "Why the device does not answer", // 161
+    "The adapter %1 (%2) is in the device's subnet. Check the device's cable and power, and that "
+    "no firewall blocks ping.", // 162
+    "No network adapter of this computer is in the device's subnet %1. This computer has %2. Give "
+    "an adapter an address in %1, for example %3.", // 163
+    "No network adapter of this computer has an IPv4 address. Connect the cable and give an "
+    "adapter an address in %1, for example %2.", // 164
+    "The network adapters of this computer could not be listed: %1", // 165
+    "What the update will send", // 166
+    "Configuration: %1", // 167
+    "Device updated at: %1", // 168
+    "Settings: mode %1, address %2, gateway %3", // 169
+    "Settings: mode %1, address %2, no gateway", // 170
+    "The device will move to %1.", // 171
+    "Image: %1 bytes, checksum %2", // 172
+    "Missing: the updater %1", // 173
+    "Missing: the firmware file %1", // 174
+    "Missing: the image %1", // 175
+    "The image %1 differs from the one the present settings give.", // 176
+    "%1 is %2 in ParGen.xml; the image holds %3.", // 177
+    "The settings %1 cannot be read: %2", // 178
+};
+static_assert(std::ranges::none_of(texts, [](std::string_view text) { return text.empty(); }),
+              "every entry of the string table needs its English text");
+
+} // namespace
 
 const std::vector<std::string>& default_strings()
 {
-    // Blanks at either end are part of the text: messages are joined from
-    // these pieces and the data without any further separators.
-    static const std::vector<std::string> texts = {
-        "Begin", // 0
-        "Step 1", // 1
-        "Step 2", // 2
-        "Step 3", // 3
-        "Step 4", // 4
-        "Step 5", // 5
-        "Step 6", // 6
-        "Step 7", // 7
-        "Step 8", // 8
-        "None Configuration Opened ", // 9
-        "Use Step1 to open or create new configuration", // 10
-        "Opened Configuration of the Converter : ", // 11
-        "Information", // 12
-        "Options", // 13
-        "Close Configurator", // 14
-        "New Configuration", // 15
-        "Open Configuration", // 16
-        "Update Device", // 17
-        "Error! Project not Valid", // 18
-        "New Version Available. Click Here for more Details", // 19
-        "Set Communication", // 20
-        "wM-Bus Access", // 21
-        " ", // 22
-        " ", // 23
-        " ", // 24
-        "Create New Configuration", // 25
-        "Create New Configuration", // 26
-        "Name of the new Configuration", // 27
-        "OK", // 28
-        "Cancel", // 29
-        "Error! Name project is not valid", // 30
-        "Error! Name project is not valid because directory already exists", // 31
-        "Error! Name Project is not valid", // 32
-        "Open Configuration", // 33
-        "Open an Existing Configuration", // 34
-        "List of Available Configurations", // 35
-        "OK", // 36
-        "Cancel", // 37
-        "Software Options", // 38
-        "Software Options", // 39
-        "Language", // 40
-        "Connection Options", // 41
-        "Selected Language : ", // 42
-        "Page ", // 43
-        " / ", // 44
-        "Previous", // 45
-        "Next", // 46
-        "Enable Internet Connection", // 47
-        "Check Software Update at Start of Program", // 48
-        "Check Available Update", // 49
-        "OK", // 50
-        "Cancel", // 51
-        "New Version Available. Click Here for more Details", // 52
-        "No Update Available", // 53
-        "Do you want to change the Language from ", // 54
-        " to ", // 55
-        "?", // 56
-        "Update Firmware from Ethernet (UDP)", // 57
-        "Insert the IP Address of ", // 58
-        "Check the Connection the device", // 59
-        "Ping", // 60
-        "Cancel", // 61
-        "Next", // 62
-        "Update Device Options", // 63
-        "Firmware", // 64
-        "Read Firmware when finish", // 65
-        "Configuration", // 66
-        "Read Configuration when finish", // 67
-        "Execute update firmware", // 68
-        "Device Found!", // 69
-        "Device Not Found!", // 70
-        "Error!!! Check the Ip Address", // 71
-        "Device not found in network", // 72
-        "Set Communication", // 73
-        "Set Communication Setting", // 74
-        "OK", // 75
-        "Cancel", // 76
-        " wM-Bus ", // 77
-        "Mode", // 78
-        "Enable Filtering", // 79
-        "Received Signal Strength Indication", // 80
-        "Link Quality Indication", // 81
-        "Length", // 82
-        " Ethernet ", // 83
-        "IP ADDRESS", // 84
-        "SUBNET Mask", // 85
-        "GATEWAY", // 86
-        "Port", // 87
-        "IP Companion", // 88
-        "Collapse", // 89
-        "Expand", // 90
-        "Error Ethernet!! IP Address 1 must be between 0 and 255", // 91
-        "Error Ethernet!! IP Address 2 must be between 0 and 255", // 92
-        "Error Ethernet!! IP Address 3 must be between 0 and 255", // 93
-        "Error Ethernet!! IP Address 4 must be between 0 and 255", // 94
-        "Error Ethernet!! SUBNET Mask 1 must be between 0 and 255", // 95
-        "Error Ethernet!! SUBNET Mask 2 must be between 0 and 255", // 96
-        "Error Ethernet!! SUBNET Mask 3 must be between 0 and 255", // 97
-        "Error Ethernet!! SUBNET Mask 4 must be between 0 and 255", // 98
-        "Error Ethernet!! GATEWAY IP 1 must be between 0 and 255", // 99
-        "Error Ethernet!! GATEWAY IP 2 must be between 0 and 255", // 100
-        "Error Ethernet!! GATEWAY IP 3 must be between 0 and 255", // 101
-        "Error Ethernet!! GATEWAY IP 4 must be between 0 and 255", // 102
-        "Error Ethernet!! Port must be different to 0 or 10000 and between 1 and 65535", // 103
-        "Error Ethernet!! IP Companion 1 must be between 0 and 255", // 104
-        "Error Ethernet!! IP Companion 2 must be between 0 and 255", // 105
-        "Error Ethernet!! IP Companion 3 must be between 0 and 255", // 106
-        "Error Ethernet!! IP Companion 4 must be between 0 and 255", // 107
-        "Do you want to exit without saving changes?", // 108
-        "wM-Bus Access", // 109
-        "wM-Bus Access Definition", // 110
-        "OK", // 111
-        "Cancel", // 112
-        "Delete Row", // 113
-        "Insert Row", // 114
-        "N", // 115
-        "Manufacturer ID", // 116
-        "Address", // 117
-        "Version", // 118
-        "Device Type", // 119
-        "Key", // 120
-        "Key En", // 121
-        "Mnemonic", // 122
-        "Error row ", // 123
-        "!! Manufacturer Id must be between 0x0000 and 0xFFFF", // 124
-        "!! Address must be between 0x00000000 and 0xFFFFFFFF", // 125
-        "!! Version must be between 0x00 and 0xFF", // 126
-        "!! Device Type must be between 0x00 and 0xFF", // 127
-        "!! Key (Byte 1) must be between 0x00 and 0xFF", // 128
-        "!! Key (Byte 2) must be between 0x00 and 0xFF", // 129
-        "!! Key (Byte 3) must be between 0x00 and 0xFF", // 130
-        "!! Key (Byte 4) must be between 0x00 and 0xFF", // 131
-        "!! Key (Byte 5) must be between 0x00 and 0xFF", // 132
-        "!! Key (Byte 6) must be between 0x00 and 0xFF", // 133
-        "!! Key (Byte 7) must be between 0x00 and 0xFF", // 134
-        "!! Key (Byte 8) must be between 0x00 and 0xFF", // 135
-        "!! Key (Byte 9) must be between 0x00 and 0xFF", // 136
-        "!! Key (Byte 10) must be between 0x00 and 0xFF", // 137
-        "!! Key (Byte 11) must be between 0x00 and 0xFF", // 138
-        "!! Key (Byte 12) must be between 0x00 and 0xFF", // 139
-        "!! Key (Byte 13) must be between 0x00 and 0xFF", // 140
-        "!! Key (Byte 14) must be between 0x00 and 0xFF", // 141
-        "!! Key (Byte 15) must be between 0x00 and 0xFF", // 142
-        "!! Key (Byte 16) must be between 0x00 and 0xFF", // 143
-        "Are you sure to delete the Row number ", // 144
-        "Enable", // 145
-        "Radio Channel", // 146
-    };
-    return texts;
+    static const std::vector<std::string> table(texts.begin(), texts.end());
+    return table;
 }
 
 const std::string& default_text(Str id)

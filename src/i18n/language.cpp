@@ -29,6 +29,41 @@ const std::string& str(const AppContext& ctx, Str id)
     return index < ctx.Lang_Strings.size() ? ctx.Lang_Strings[index] : none;
 }
 
+std::string fill_placeholders(std::string_view pattern, std::span<const std::string> args)
+{
+    std::string out;
+    out.reserve(pattern.size());
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
+            const auto arg = static_cast<std::size_t>(pattern[i + 1] - '1');
+            if (arg < args.size()) {
+                out += args[arg];
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string str(const AppContext& ctx, Str id, std::initializer_list<std::string> args)
+{
+    return fill_placeholders(str(ctx, id), std::span(args.begin(), args.size()));
+}
+
+std::string sentences_text(const AppContext& ctx, std::span<const Sentence> sentences)
+{
+    std::string text;
+    for (const Sentence& sentence : sentences) {
+        if (!text.empty())
+            text += '\n';
+        text += fill_placeholders(str(ctx, sentence.id), sentence.values);
+    }
+    return text;
+}
+
 void Set_Default_Lang(AppContext& ctx)
 {
     ctx.Lang_Strings = default_strings();

@@ -2,7 +2,11 @@
 // files address entries by it ("STR18=..."), so a number never changes.
 #pragma once
 
+#include <initializer_list>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace trellan {
 
@@ -157,12 +161,77 @@ enum class Str : int {
     DeleteRowQuestion = 144, // "Are you sure to delete the Row number "
     Enable = 145, // "Enable"
     RadioChannel = 146, // "Radio Channel"
+    NetFindings = 147, // "Network findings"
+    MaskHasGap =
+        148, // "The subnet mask %1 has a gap in its ones; the nearest valid mask is %2 (/%3)."
+    MaskZero =
+        149, // "The subnet mask is 0.0.0.0: every address would count as the device's own subnet."
+    AddressIsNetwork =
+        150, // "The address %1 is the network address of the subnet %2; a device cannot use it."
+    AddressIsBroadcast =
+        151, // "The address %1 is the broadcast address of the subnet %2; a device cannot use it."
+    AddressThisNetwork = 152, // "The address %1 lies in 0.0.0.0/8, which no device may use."
+    AddressLoopback = 153, // "The address %1 is a loopback address (127.0.0.0/8); nothing on the
+                           // network reaches it."
+    AddressLinkLocal = 154, // "The address %1 is link-local (169.254.0.0/16), taken by adapters
+                            // that got no address."
+    AddressMulticast =
+        155, // "The address %1 is a multicast address (224.0.0.0/4); a device cannot use it."
+    AddressReserved = 156, // "The address %1 lies in the reserved range 240.0.0.0/4."
+    GatewayOutside = 157, // "The gateway %1 is outside the device's subnet %2."
+    GatewayIsAddress = 158, // "The gateway %1 is the device's own address."
+    GatewayIsNetwork = 159, // "The gateway %1 is the network address of the subnet %2."
+    GatewayIsBroadcast = 160, // "The gateway %1 is the broadcast address of the subnet %2."
+    PingHint = 161, // "Why the device does not answer"
+    HintAdapterInSubnet = 162, // "The adapter %1 (%2) is in the device's subnet. Check the device's
+                               // cable and power, and that no firewall blocks ping."
+    HintNoAdapterInSubnet =
+        163, // "No network adapter of this computer is in the device's subnet %1. This computer has
+             // %2. Give an adapter an address in %1, for example %3."
+    HintNoAddresses = 164, // "No network adapter of this computer has an IPv4 address. Connect the
+                           // cable and give an adapter an address in %1, for example %2."
+    HintAdaptersUnknown = 165, // "The network adapters of this computer could not be listed: %1"
+    UpdateSummary = 166, // "What the update will send"
+    SummaryConfiguration = 167, // "Configuration: %1"
+    SummaryDevice = 168, // "Device updated at: %1"
+    SummaryGateway = 169, // "Settings: mode %1, address %2, gateway %3"
+    SummaryNoGateway = 170, // "Settings: mode %1, address %2, no gateway"
+    SummaryMoves = 171, // "The device will move to %1."
+    SummaryImage = 172, // "Image: %1 bytes, checksum %2"
+    MissingUpdater = 173, // "Missing: the updater %1"
+    MissingFirmware = 174, // "Missing: the firmware file %1"
+    MissingImage = 175, // "Missing: the image %1"
+    ImageOutdated = 176, // "The image %1 differs from the one the present settings give."
+    ImageValueDiffers = 177, // "%1 is %2 in ParGen.xml; the image holds %3."
+    SettingsUnreadable = 178, // "The settings %1 cannot be read: %2"
 };
 
 // Entries in the table; a language file line outside 0..lang_count-1 is ignored.
-inline constexpr int lang_count = static_cast<int>(Str::RadioChannel) + 1;
+inline constexpr int lang_count = static_cast<int>(Str::SettingsUnreadable) + 1;
 
 // The entry's present text; empty while the table is not loaded.
 const std::string& str(const AppContext& ctx, Str id);
+
+// `pattern` with each %1..%9 replaced by the argument of that number, so that
+// a translation may put the values in its own order. A placeholder without
+// its argument, and every other character, stays as it stands; the arguments
+// themselves are not searched again.
+std::string fill_placeholders(std::string_view pattern, std::span<const std::string> args);
+
+// The entry's present text with its placeholders filled in.
+std::string str(const AppContext& ctx, Str id, std::initializer_list<std::string> args);
+
+// A sentence to show: its entry and the values for its placeholders, in
+// their order. Logic returns these; the window turns them into text in the
+// language of the moment.
+struct Sentence {
+    Str id;
+    std::vector<std::string> values;
+
+    bool operator==(const Sentence&) const = default;
+};
+
+// The sentences' texts, one per line.
+std::string sentences_text(const AppContext& ctx, std::span<const Sentence> sentences);
 
 } // namespace trellan

@@ -30,7 +30,7 @@ constexpr BinField layout[] = {
     {4, 4, 250000, Source::fixed}, // Bin_0004
     {8, 4, 9600, Source::fixed}, // Bin_0008
     {12, 28, 0, Source::fixed}, // Bin_0012..Bin_0036
-    {40, 12, 0, Source::octets}, // Ethernet_IP, Ethernet_SM, Ethernet_GAT
+    {bin_octets_offset, 12, 0, Source::octets}, // Ethernet_IP, Ethernet_SM, Ethernet_GAT
     {52, 2, 10000, Source::fixed}, // Bin_0052
     {54, 2, 0, Source::fixed}, // Bin_0054
     {56, 2, 502, Source::fixed}, // Bin_0056
@@ -146,6 +146,21 @@ std::int32_t read_number(const std::optional<std::string>& text, std::int32_t fa
 }
 
 } // namespace
+
+std::array<std::uint8_t, pargen_octet_count> image_octets(const BinImage& image)
+{
+    std::array<std::uint8_t, pargen_octet_count> out{};
+    std::copy_n(image.begin() + bin_octets_offset, out.size(), out.begin());
+    return out;
+}
+
+std::uint32_t image_checksum(const BinImage& image)
+{
+    std::uint32_t sum = 0;
+    for (std::size_t b = 0; b < 4; ++b)
+        sum |= std::uint32_t{image[bin_checksum_offset + b]} << (8 * b);
+    return sum;
+}
 
 std::uint8_t bin_mode_code(std::int32_t mode_index)
 {

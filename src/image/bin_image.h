@@ -19,6 +19,14 @@ inline constexpr std::size_t bin_checksum_offset = 2044;
 
 using BinImage = std::array<std::uint8_t, bin_image_size>;
 
+// Where the twelve Ethernet octets stand in the image, in field order.
+inline constexpr std::size_t bin_octets_offset = 40;
+
+// The twelve octets as the image holds them, indexed by octet field.
+std::array<std::uint8_t, pargen_octet_count> image_octets(const BinImage& image);
+// The checksum as the image stores it.
+std::uint32_t image_checksum(const BinImage& image);
+
 // The device's mode code for the mode index stored in ParGen.xml
 // (0 "S" -> 3, 1 "T" -> 7, 2 -> 15, 3 -> 17, 4 -> 11, anything else -> 1).
 std::uint8_t bin_mode_code(std::int32_t mode_index);

@@ -11,12 +11,18 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
+#include <span>
 
 #include "view/services.h"
 #include "common/product.h"
 #include "i18n/str.h"
+#include "comm/pargen_file.h"
+#include "common/ipv4.h"
 #include "update/device_address.h"
 #include "update/ping_check.h"
+#include "update/reachability.h"
+#include "update/update_summary.h"
 #include "update/updater_command.h"
 #include "view/accessibility.h"
 #include "view/form.h"
@@ -33,6 +39,16 @@ constexpr int button_panel_height = 40;
 
 const QColor found_colour(0, 128, 0);
 const QColor failed_colour(255, 0, 0);
+const QColor note_colour(60, 60, 60);
+
+// The notes under a page's controls: the ping hint under LPing on page 1,
+// the summary under the options on page 2. Each page grows by its note and
+// the button panel moves down; without a note the page is as it always was.
+constexpr int note_left = 16;
+constexpr int note_width = client_width - 2 * note_left;
+constexpr int ping_hint_top = 186;
+constexpr int summary_top = 190;
+constexpr int note_gap = 6;
 
 // Lets the window repaint and its buttons react while the check waits, and
 // tells the check when the dialog has been closed meanwhile.
@@ -103,12 +119,14 @@ void TFBootTCP::FormCreate()
         set_caption(dot, ".");
     // In E_IP4 the full stop is typed as usual.
     walk_fields_on_full_stop({E_IP.begin(), E_IP.end()}, /*last_takes_full_stop=*/true);
+    spread_dotted_address(E_IP);
 
     L_Ping = make_label(this, "L_Ping", 16, 136);
     Btn_Ping = make_push_button(this, "Btn_Ping", 35, 155, 100, 25);
     Btn_Ping->setIcon(picture(Picture::ping));
     Btn_Ping->setIconSize(QSize(16, 16));
     LPing = make_label(this, "LPing", 151, 163, LabelStyle::bold);
+    L_Ping_Hint = make_note_label(this, "L_Ping_Hint", note_left, ping_hint_top, note_width);
 
     // Page 2.
     L_Options = make_label(this, "L_Options", 16, 75, LabelStyle::bold);
@@ -116,6 +134,8 @@ void TFBootTCP::FormCreate()
     CB_Read_Firm = make_check_box(this, "CB_Read_Firm", 56, 119);
     CB_Conf = make_check_box(this, "CB_Conf", 36, 142);
     CB_Read_Conf = make_check_box(this, "CB_Read_Conf", 56, 165);
+    L_Update_Summary =
+        make_note_label(this, "L_Update_Summary", note_left, summary_top, note_width);
 
     P_Button = make_button_panel(this, client_width, client_height, button_panel_height);
     const int button_top = (button_panel_height - 25) / 2;
@@ -139,6 +159,9 @@ void TFBootTCP::FormCreate()
     connect_guarded(Btn_Update, &QPushButton::clicked, this, services_.boxes,
                     [this] { LbButton4Click(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The firmware file is missing only for an update that writes it.
+    connect_guarded(CB_Firmware, &QCheckBox::toggled, this, services_.boxes,
+                    [this] { show_summary(); });
     // A check speaks only for the address it checked.
     for (QLineEdit* e : E_IP)
         connect_guarded(e, &QLineEdit::textChanged, this, services_.boxes,
@@ -150,6 +173,7 @@ void TFBootTCP::FormCreate()
     page_1_ = {L_IP_Address, E_IP[0], E_IP[1],  E_IP[2], E_IP[3],    Label2,  Label3,
                Label4,       L_Ping,  Btn_Ping, LPing,   Btn_Cancel, Btn_Next};
     page_2_ = {L_Options, CB_Firmware, CB_Read_Firm, CB_Conf, CB_Read_Conf, Btn_Update};
+    // The notes are not in the pages' lists: each shows only with a text.
 
     set_fixed_client_size(this, client_width, client_height);
     show_page_1();
@@ -170,6 +194,8 @@ void TFBootTCP::Set_Lang()
     set_box_caption(CB_Conf, str(ctx_, Str::Configuration));
     set_box_caption(CB_Read_Conf, str(ctx_, Str::ReadConfiguration));
     set_caption(Btn_Update, str(ctx_, Str::ExecuteUpdate));
+    if (L_Update_Summary->isVisibleTo(this))
+        show_summary();
 }
 
 void TFBootTCP::showEvent(QShowEvent* event)
@@ -205,7 +231,9 @@ void TFBootTCP::show_page_1()
 {
     for (QWidget* w : page_2_)
         w->hide();
+    set_note(L_Update_Summary, {}, {}, note_colour);
     LPing->clear();
+    show_ping_hint({});
     for (QWidget* w : page_1_)
         w->show();
 }
@@ -214,9 +242,55 @@ void TFBootTCP::show_page_2()
 {
     for (QWidget* w : page_1_)
         w->hide();
+    show_ping_hint({});
     for (QWidget* w : page_2_)
         w->show();
+    show_summary();
     CB_Firmware->setFocus();
+}
+
+void TFBootTCP::fit_to_notes()
+{
+    const int extra = std::max(note_height(L_Ping_Hint), note_height(L_Update_Summary));
+    const int grown = extra ? extra + note_gap : 0;
+    P_Button->move(0, client_height - button_panel_height + grown);
+    set_fixed_client_size(this, client_width, client_height + grown);
+}
+
+void TFBootTCP::show_ping_hint(const std::string& text)
+{
+    set_note(L_Ping_Hint, str(ctx_, Str::PingHint), text, note_colour);
+    fit_to_notes();
+}
+
+void TFBootTCP::show_summary()
+{
+    // Only on page 2, where Execute stands; a language change meanwhile
+    // finds it hidden on page 1.
+    const std::string text =
+        CB_Firmware->isVisibleTo(this)
+            ? sentences_text(ctx_, update_summary(ctx_, checked_address_, CB_Firmware->isChecked()))
+            : std::string();
+    set_note(L_Update_Summary, str(ctx_, Str::UpdateSummary), text, note_colour);
+    fit_to_notes();
+}
+
+std::string TFBootTCP::ping_hint(const std::string& address) const
+{
+    // The device's own mask is the configuration's; one that cannot be read
+    // is taken as the dialog's default.
+    ParGenValues values = pargen_defaults();
+    if (const auto read = read_pargen_file(ctx_.File_ParGen); read && *read)
+        values = pargen_values_from(**read);
+    const std::span<const std::string, octets_per_address> mask_texts(
+        values.octets.data() + mask_offset, octets_per_address);
+    const Ipv4Address mask =
+        Ipv4Address::from_octets(mask_texts).value_or(Ipv4Address::mask_of_prefix(24));
+    const auto device = Ipv4Address::from_dotted(address);
+    if (!device)
+        return {};
+    return sentences_text(
+        ctx_, std::vector{reachability_hint(*device, mask, services_.adapters.addresses())});
 }
 
 std::string TFBootTCP::shown_address() const
@@ -231,6 +305,7 @@ void TFBootTCP::address_edited()
     Esegui_Ping = false;
     checked_address_.clear();
     LPing->clear();
+    show_ping_hint({});
 }
 
 void TFBootTCP::hideEvent(QHideEvent* event)
@@ -311,11 +386,13 @@ void TFBootTCP::LbButton1Click()
         break;
     case PingOutcome::not_found:
         show_ping_result(str(ctx_, Str::DeviceNotFound), failed_colour);
+        show_ping_hint(ping_hint(address));
         give_focus_back(Btn_Ping);
         break;
     case PingOutcome::error:
     case PingOutcome::abandoned:
         show_ping_result(str(ctx_, Str::CheckIpAddress), failed_colour);
+        show_ping_hint(ping_hint(address));
         give_focus_back(Btn_Ping);
         break;
     }

@@ -54,6 +54,15 @@ private:
     void show_page_1();
     void show_page_2();
     void show_ping_result(const std::string& text, const QColor& colour);
+    // The ping hint under LPing; an empty text hides it.
+    void show_ping_hint(const std::string& text);
+    // Why the device at `address` may not answer, as far as this computer's
+    // adapters tell.
+    std::string ping_hint(const std::string& address) const;
+    // The summary of what Execute will send, on page 2.
+    void show_summary();
+    // Sizes the window and moves the button panel for the note shown.
+    void fit_to_notes();
     // The address the four octet fields give, in dotted decimal; empty when
     // a field is not an octet.
     std::string shown_address() const;
@@ -85,12 +94,14 @@ private:
     QLabel* L_Ping = nullptr;
     QPushButton* Btn_Ping = nullptr;
     QLabel* LPing = nullptr;
+    QLabel* L_Ping_Hint = nullptr;
 
     QLabel* L_Options = nullptr;
     QCheckBox* CB_Firmware = nullptr;
     QCheckBox* CB_Read_Firm = nullptr;
     QCheckBox* CB_Conf = nullptr;
     QCheckBox* CB_Read_Conf = nullptr;
+    QLabel* L_Update_Summary = nullptr;
 
     QFrame* P_Button = nullptr;
     QPushButton* Btn_Cancel = nullptr;

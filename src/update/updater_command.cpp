@@ -11,6 +11,16 @@ std::string updater_program_path(const std::string& dir_app)
     return join_path(dir_app, "TCP_48213_Update.exe");
 }
 
+std::string updater_firmware_path(const std::string& dir_master)
+{
+    return join_path(dir_master, "sim48213.sim");
+}
+
+std::string updater_image_path(const std::string& proj_dir)
+{
+    return join_path(join_path(proj_dir, "bin"), "bank.bin");
+}
+
 std::string updater_parameter_text(const std::string& address, bool firmware, bool read_firm,
                                    bool conf, bool read_conf, const std::string& dir_master,
                                    const std::string& proj_dir)
@@ -23,8 +33,8 @@ std::string updater_parameter_text(const std::string& address, bool firmware, bo
     text += read_conf ? "PR " : "NO ";
     // Quoted so that the updater gets each path whole: a program folder may
     // hold blanks, and on some systems double quotes or backslashes too.
-    text += quote_command_argument(join_path(dir_master, "sim48213.sim")) + " ";
-    text += quote_command_argument(join_path(join_path(proj_dir, "bin"), "bank.bin"));
+    text += quote_command_argument(updater_firmware_path(dir_master)) + " ";
+    text += quote_command_argument(updater_image_path(proj_dir));
     return text;
 }
 

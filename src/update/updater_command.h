@@ -8,6 +8,11 @@ namespace trellan {
 // The updater program beside this one.
 std::string updater_program_path(const std::string& dir_app);
 
+// The firmware file the updater writes, in MASTER.
+std::string updater_firmware_path(const std::string& dir_master);
+// The configuration image the updater writes, in the configuration's bin.
+std::string updater_image_path(const std::string& proj_dir);
+
 // The updater's parameter text: the device address, " 2007 ", one option word
 // per check box ("FW ", "FR ", "PW ", "PR ", or "NO " when unchecked), then the
 // firmware file in MASTER and the configuration image, each between double

@@ -8,6 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <array>
+
+#include "common/ipv4.h"
+#include "view/form.h"
 
 namespace trellan {
 namespace {
@@ -117,6 +121,24 @@ ReturnFocus::~ReturnFocus()
     if (modal && modal != window_)
         return;
     window_->activateWindow();
+}
+
+void spread_dotted_address(std::span<QLineEdit* const, 4> fields)
+{
+    const std::array<QLineEdit*, 4> group = {fields[0], fields[1], fields[2], fields[3]};
+    for (QLineEdit* field : group) {
+        // Only the user's edits: setting the texts below raises textChanged,
+        // never textEdited, so the spreading does not feed itself.
+        QObject::connect(field, &QLineEdit::textEdited, field, [group](const QString& text) {
+            const auto parts = split_dotted(ss(text));
+            if (!parts)
+                return;
+            for (std::size_t i = 0; i < group.size(); ++i)
+                group[i]->setText(qs((*parts)[i]));
+            group.back()->setFocus(Qt::OtherFocusReason);
+            group.back()->end(false);
+        });
+    }
 }
 
 void walk_fields_on_full_stop(const std::vector<QLineEdit*>& fields, bool last_takes_full_stop)

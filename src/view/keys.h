@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <span>
 #include <vector>
 
 class QAbstractButton;
@@ -25,6 +26,12 @@ void use_desktop_keys(QWidget* window, QAbstractButton* cancel = nullptr);
 // leaves the focus where it is. In the last field the full stop is typed as
 // any other character when `last_takes_full_stop`, and dropped otherwise.
 void walk_fields_on_full_stop(const std::vector<QLineEdit*>& fields, bool last_takes_full_stop);
+
+// Pasting or typing a whole dotted address ("10.20.30.40", blanks around it
+// or its parts allowed) into any of an address's four `fields` spreads it
+// over them, as the desktop's address controls do, and leaves the cursor at
+// the end of the last. A text that is not four octets stays where it was put.
+void spread_dotted_address(std::span<QLineEdit* const, 4> fields);
 
 // Gives the window that is active when this is made the focus back when it
 // goes out of scope. A window manager picks some window of its own choice

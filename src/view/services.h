@@ -1,7 +1,7 @@
 // What windows ask of the desktop and the system, behind interfaces that
 // tests answer: modal message boxes, opening a web address, the clock, ICMP
-// echo, HTTP and starting the updater. Also the guard that keeps an error
-// inside a handler from escaping into Qt's event loop.
+// echo, HTTP, starting the updater and listing the network adapters. Also the guard that keeps an
+// error inside a handler from escaping into Qt's event loop.
 #pragma once
 
 #include <QObject>
@@ -16,6 +16,7 @@ namespace trellan {
 class Clock;
 class EchoClient;
 class HttpClient;
+class NetworkAdapters;
 class ProgramLauncher;
 
 // The button of a confirmation box that Enter presses before the user
@@ -53,6 +54,7 @@ struct Services {
     EchoClient& echo;
     HttpClient& http;
     ProgramLauncher& launcher;
+    NetworkAdapters& adapters;
 };
 
 // Runs `fn` on the window thread once the events queued before it are

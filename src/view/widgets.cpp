@@ -107,6 +107,36 @@ void set_caption(QLabel* label, const std::string& text)
     label->adjustSize();
 }
 
+QLabel* make_note_label(QWidget* parent, const char* name, int left, int top, int width)
+{
+    auto* note = new QLabel(parent);
+    note->setObjectName(name);
+    note->setTextFormat(Qt::PlainText);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    note->setGeometry(left, top, width, 0);
+    note->hide();
+    return note;
+}
+
+void set_note(QLabel* note, const std::string& accessible_name, const std::string& text,
+              const QColor& colour)
+{
+    QPalette pal = note->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    note->setPalette(pal);
+    note->setText(qs(text));
+    note->setAccessibleName(qs(accessible_name));
+    note->setAccessibleDescription(qs(text));
+    note->resize(note->width(), text.empty() ? 0 : note->heightForWidth(note->width()));
+    note->setVisible(!text.empty());
+}
+
+int note_height(const QLabel* note)
+{
+    return note->isVisibleTo(note->parentWidget()) ? note->height() : 0;
+}
+
 void set_caption(QAbstractButton* button, const std::string& text)
 {
     button->setText(qs(text));

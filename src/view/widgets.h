@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <string>
 
+class QColor;
 class QPainter;
 
 namespace trellan {
@@ -51,6 +52,18 @@ QPushButton* make_push_button(QWidget* parent, const char* name, int left, int t
 void set_caption(QLabel* label, const std::string& text);
 // Sets a button's caption and its accessible name.
 void set_caption(QAbstractButton* button, const std::string& text);
+// A note that a window shows only when it has something to say: wrapped
+// plain text of a fixed width, hidden while empty. Its accessible name says
+// what the note is about and its description holds the text, so a screen
+// reader hears both.
+QLabel* make_note_label(QWidget* parent, const char* name, int left, int top, int width);
+// Sets the note's text, colour and accessible name and description; an empty
+// text hides it. The label takes the height its text needs at its width.
+void set_note(QLabel* note, const std::string& accessible_name, const std::string& text,
+              const QColor& colour);
+// The room a note takes in its window: its height when it shows, else 0.
+int note_height(const QLabel* note);
+
 // Sets a label's text cut with an ellipsis to `max_width` pixels; a cut
 // text has the whole of it as its tool-tip and accessible name.
 void set_elided_caption(QLabel* label, const std::string& text, int max_width);

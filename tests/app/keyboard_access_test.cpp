@@ -147,7 +147,8 @@ TEST_F(KeyboardAccessTest, AfterASuccessfulPingTheFocusIsOnNext)
     const Result<EchoReply> probe = echo->echo("127.0.0.1", "127.0.0.1", 2000);
     if (!probe || probe->kind != EchoReply::Kind::reply)
         GTEST_SKIP() << "ICMP echo to 127.0.0.1 is not possible here";
-    Services loopback{fake.boxes, fake.urls, system_clock(), *echo, fake.http, *fake.launcher};
+    Services loopback{fake.boxes, fake.urls,      system_clock(), *echo,
+                      fake.http,  *fake.launcher, fake.adapters};
     start(loopback);
     show_active(&main());
     QDialog* update = windows().FBootTCP.get();

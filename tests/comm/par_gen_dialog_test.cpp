@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -404,6 +405,76 @@ TEST_F(ParGenDialogTest, TypingAnAddressFillsTheFourFields)
     EXPECT_EQ(std::vector<std::string>(all.begin() + ip_offset,
                                        all.begin() + ip_offset + octets_per_address),
               (std::vector<std::string>{"192", "168", "1", "5"}));
+}
+
+// Suspect values are explained under the groups while they are typed; the
+// window grows by the note and returns to its exact size without it, and
+// nothing is refused or written differently because of it.
+TEST_F(ParGenDialogTest, FindingsShowWhileTheValuesAreSuspect_andGiveTheirRoomBack)
+{
+    open();
+    QLabel* findings = find<QLabel>("L_Net_Findings");
+    QPushButton* ok = find<QPushButton>("Btn_OK");
+    EXPECT_FALSE(findings->isVisible());
+    EXPECT_EQ(dialog().size(), QSize(312, 387));
+
+    type_into("E_Eth_SM2", "0");
+    ASSERT_TRUE(findings->isVisible());
+    const std::string expected = str(ctx, Str::MaskHasGap, {"255.0.255.0", "255.0.0.0", "8"});
+    EXPECT_EQ(ss(findings->text()), expected);
+    EXPECT_EQ(ss(findings->accessibleName()), text_of(Str::NetFindings));
+    EXPECT_EQ(ss(findings->accessibleDescription()), expected);
+    EXPECT_GT(findings->y(), find<QGroupBox>("GB_Ethernet")->geometry().bottom());
+    EXPECT_GT(ok->y(), findings->geometry().bottom());
+    EXPECT_EQ(dialog().height(), 387 + (ok->y() - 346));
+
+    // A second finding is a second line.
+    QTest::mouseClick(find<QCheckBox>("CB_Eth_EN_GAT"), Qt::LeftButton, {}, QPoint(6, 8));
+    type_into("E_Eth_GAT4", "5");
+    EXPECT_EQ(ss(findings->text()),
+              expected + "\n" + str(ctx, Str::GatewayIsAddress, {"192.168.0.5"}));
+
+    type_into("E_Eth_SM2", "255");
+    type_into("E_Eth_GAT4", "1");
+    EXPECT_FALSE(findings->isVisible());
+    EXPECT_EQ(dialog().size(), QSize(312, 387));
+    EXPECT_EQ(ok->geometry(), QRect(71, 346, 112, 28));
+
+    // Findings never block OK.
+    type_into("E_Eth_IP4", "255");
+    EXPECT_TRUE(findings->isVisible());
+    click("Btn_OK");
+    EXPECT_TRUE(fake.boxes.shown.empty());
+    EXPECT_EQ(saved_values().octets[ip_offset + 3], "255");
+}
+
+// A field takes no more than a file's octet may hold, so the text the check
+// passes is the text every reader of ParGen.xml gets back.
+TEST_F(ParGenDialogTest, OctetLongerThanAFileKeeps_isCutAsTyped_andCheckedAsCut)
+{
+    open();
+    type_into("E_Eth_IP4", std::string(max_octet_text_length + 6, ' ') + "5");
+    EXPECT_EQ(text("E_Eth_IP4"), std::string(max_octet_text_length, ' '));
+    click("Btn_OK");
+    EXPECT_EQ(fake.boxes.errors(), std::vector<std::string>{text_of(Str::Ip4Range)});
+    EXPECT_FALSE(fs::exists(dir / "ParGen.xml"));
+}
+
+// A whole address pasted into one field of a row fills that row only.
+TEST_F(ParGenDialogTest, PastedAddressSpreadsOverItsRow)
+{
+    open();
+    QLineEdit* sm3 = field("E_Eth_SM3");
+    sm3->setFocus();
+    sm3->selectAll();
+    QApplication::clipboard()->setText("255.255.252.0 ");
+    sm3->paste();
+    const ParGenOctets all = octets();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + mask_offset,
+                                       all.begin() + mask_offset + octets_per_address),
+              (std::vector<std::string>{"255", "255", "252", "0"}));
+    EXPECT_EQ(text("E_Eth_IP4"), "5");
+    EXPECT_EQ(QApplication::focusWidget(), field("E_Eth_SM4"));
 }
 
 TEST_F(ParGenDialogTest, ControlsStandWhereTheLayoutPutsThem)

@@ -68,7 +68,10 @@ E_IP1 = (35 + 20, 97 + 10)
 BTN_PING = (35 + 50, 155 + 12)
 LPING_AREA = (151, 155, 350, 185)  # left, top, right, bottom
 BTN_NEXT = (134 + 55, 233 - 40 + 6 + 12)
-BTN_UPDATE = (16 + 100, 233 - 40 + 6 + 12)
+# Execute stands in the button panel at the bottom of page 2, which grows by
+# the update summary: its place is taken from the window's height.
+BTN_UPDATE_LEFT = 16 + 100
+BTN_UPDATE_ABOVE_BOTTOM = 40 - 6 - 12
 
 # Software options: the pages of the tab control start at (2, 94); slot k
 # (from 0) has its 48 x 48 flag at column 24 / 264, rows 32, 86, 140.
@@ -168,6 +171,14 @@ class Session:
     def visible_windows(self):
         out = self.xdo("search", "--onlyvisible", "--class", APP_CLASS)
         return [w for w in out.split() if w.isdigit()]
+
+    def height_of(self, wid):
+        out = self.xdo("getwindowgeometry", "--shell", wid)
+        return int(dict(line.split("=", 1) for line in out.split())["HEIGHT"])
+
+    def execute_button(self, boot):
+        """Where Execute is on page 2 of the update dialog."""
+        return (BTN_UPDATE_LEFT, self.height_of(boot) - BTN_UPDATE_ABOVE_BOTTOM)
 
     def name_of(self, wid):
         return self.xdo("getwindowname", wid).rstrip("\n")
@@ -387,6 +398,10 @@ def run(s):
     # The full stop moves on to the next octet field, mask fields included.
     s.click_field_and_type(par, E_ETH_IP1, "10.1.2.3.255.255.0.0")
     s.click(par, CB_ETH_EN_GAT)
+    # A gateway outside the subnet is explained under the groups; the note
+    # goes again when the gateway is mended.
+    s.click_field_and_type(par, E_ETH_GAT1, "10.9.2.254")
+    s.screenshot(par, "communication-findings")
     s.click_field_and_type(par, E_ETH_GAT1, "10.1.2.254")
     s.click(par, BTN_ETH_TOGGLE)
     s.click(par, BTN_WMBUS_TOGGLE)
@@ -423,7 +438,7 @@ def run(s):
     s.screenshot(boot, "update-page2")
     check(not any(s.name_of(w) == APP_CLASS for w in s.visible_windows()),
           "Next after a successful ping showed a message")
-    s.click(boot, BTN_UPDATE)
+    s.click(boot, s.execute_button(boot))
     deadline = time.monotonic() + WAIT
     while not os.path.exists(args_file) and time.monotonic() < deadline:
         time.sleep(0.05)

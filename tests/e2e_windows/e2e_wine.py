@@ -196,7 +196,7 @@ def run(s):
     s.screenshot(boot, "update-ping")
     s.click(boot, e2e.BTN_NEXT)
     s.screenshot(boot, "update-options")
-    s.click(boot, e2e.BTN_UPDATE)
+    s.click(boot, s.execute_button(boot))
     wait_file(record, "the stand-in updater's record (it was not started)")
     time.sleep(0.3)  # written at once, but let the writer finish
     with open(record, encoding="utf-8") as f:

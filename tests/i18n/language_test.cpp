@@ -171,10 +171,11 @@ const char* const expected_defaults[] = {
 
 TEST(DefaultStrings, MatchTheBuiltInTableEntryByEntry)
 {
-    ASSERT_EQ(std::size(expected_defaults), std::size_t{lang_count});
+    // The program's first 147 texts never change; later entries only add.
+    ASSERT_GT(std::size_t{lang_count}, std::size(expected_defaults));
     const auto& texts = default_strings();
     ASSERT_EQ(texts.size(), std::size_t{lang_count});
-    for (int i = 0; i < lang_count; ++i)
+    for (std::size_t i = 0; i < std::size(expected_defaults); ++i)
         EXPECT_EQ(texts[static_cast<std::size_t>(i)], expected_defaults[i]) << "entry " << i;
 }
 
@@ -258,8 +259,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"lowerCaseStr_notAnEntryLine", "str12 = Open", {}, 0},
         FormatCase{"leadingTabsAndBlanks_trimmedAway", " \t STR12 = Open\t ", {{12, "Open"}}, 0},
         FormatCase{"laterLineWins", "STR12 = First\nSTR12 = Second", {{12, "Second"}}, 0, 2},
-        FormatCase{"lastIndex146_accepted", "STR146 = Channel", {{146, "Channel"}}, 0},
-        FormatCase{"index147_outOfRange", "STR147 = X", {}, 1},
+        FormatCase{"lastIndex_accepted",
+                   "STR" + std::to_string(lang_count - 1) + " = Channel",
+                   {{lang_count - 1, "Channel"}},
+                   0},
+        FormatCase{"indexPastTable_outOfRange", "STR" + std::to_string(lang_count) + " = X", {}, 1},
         FormatCase{"hugeIndex_outOfRange", "STR99999999999 = X", {}, 1},
         FormatCase{"negativeIndex_ignored", "STR-1 = X", {}, 1},
         FormatCase{"nonNumericIndex_ignored", "STRab = X", {}, 1},

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ constexpr int shown_entries[] = {
     32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48,  49,  50,  51, 52, 53, 54,
     55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71,  72,  73,  74, 75, 76, 77,
     78, 83, 84, 85, 86, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 108};
+
+// The entries the program had from its first version end here.
+constexpr int first_added_entry = 147;
 
 const char* const shipped_languages[] = {"English", "Italiano", "Deutsch",
                                          "Fran\xC3\xA7"
@@ -75,6 +79,33 @@ TEST(ShippedLanguages, EveryFileDecodesTakesEveryLineAndSetsEveryShownEntry)
         for (int index : shown_entries)
             EXPECT_NE(ctx.Lang_Strings[static_cast<std::size_t>(index)], unset)
                 << "entry " << index;
+        // Every entry added after the first 147 is shown somewhere.
+        for (int index = first_added_entry; index < lang_count; ++index)
+            EXPECT_NE(ctx.Lang_Strings[static_cast<std::size_t>(index)], unset)
+                << "entry " << index;
+    }
+}
+
+TEST(ShippedLanguages, TranslationsHoldTheSamePlaceholdersAsTheEnglish)
+{
+    // A translation may move %1 and %2 about, but one that drops or mistypes
+    // a placeholder shows a sentence with a value missing.
+    const auto placeholders = [](const std::string& text) {
+        std::multiset<std::string> found;
+        for (std::size_t i = 0; i + 1 < text.size(); ++i)
+            if (text[i] == '%' && text[i + 1] >= '0' && text[i + 1] <= '9')
+                found.insert(text.substr(i, 2));
+        return found;
+    };
+    const auto& english = default_strings();
+    for (const fs::path& file : language_files()) {
+        SCOPED_TRACE(file.filename().string());
+        AppContext ctx;
+        Set_Default_Lang(ctx);
+        ASSERT_TRUE(Load_Lang_File(ctx, file).status.ok());
+        for (std::size_t i = 0; i < english.size(); ++i)
+            EXPECT_EQ(placeholders(ctx.Lang_Strings[i]), placeholders(english[i]))
+                << "entry " << i << ": \"" << ctx.Lang_Strings[i] << '"';
     }
 }
 

@@ -177,7 +177,8 @@ protected:
     test::FakeServices fake;
     HttpTestServer server{ScriptedReply::http(200, "VER. 1.002")};
     LoopbackHttp http{server};
-    Services services{fake.boxes, fake.urls, system_clock(), fake.echo, http, *fake.launcher};
+    Services services{fake.boxes, fake.urls,      system_clock(), fake.echo,
+                      http,       *fake.launcher, fake.adapters};
     std::unique_ptr<Program> program;
 };
 

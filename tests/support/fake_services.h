@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/http_get.h"
 #include "platform/icmp_echo.h"
+#include "platform/network_adapters.h"
 #include "platform/process.h"
 #include "view/services.h"
 
@@ -81,15 +82,23 @@ public:
     }
 };
 
+// Adapters from the test's own list; none unless the test sets some.
+class FakeAdapters final : public NetworkAdapters {
+public:
+    Result<std::vector<AdapterAddress>> addresses() override { return list; }
+    Result<std::vector<AdapterAddress>> list = std::vector<AdapterAddress>{};
+};
+
 // The services of a window test.
 struct FakeServices {
     FakeBoxes boxes;
     FakeUrls urls;
     NoEcho echo;
     NoHttp http;
+    FakeAdapters adapters;
     // The real launcher; a test's stand-in program that hangs gives up soon.
     std::unique_ptr<ProgramLauncher> launcher = make_process_launcher(10000);
-    Services services{boxes, urls, system_clock(), echo, http, *launcher};
+    Services services{boxes, urls, system_clock(), echo, http, *launcher, adapters};
 };
 
 } // namespace trellan::test

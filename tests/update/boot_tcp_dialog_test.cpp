@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +29,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "comm/pargen_file.h"
+#include "i18n/language.h"
 #include "image/bin_image.h"
 #include "platform/icmp_echo.h"
 #include "platform/process.h"
@@ -119,8 +122,8 @@ protected:
     test::TempDir dir;
     test::FakeServices fake;
     std::unique_ptr<EchoClient> loopback_echo = make_icmp_echo_client();
-    Services loopback_services{fake.boxes,     fake.urls, system_clock(),
-                               *loopback_echo, fake.http, *fake.launcher};
+    Services loopback_services{fake.boxes, fake.urls,      system_clock(), *loopback_echo,
+                               fake.http,  *fake.launcher, fake.adapters};
     std::unique_ptr<Program> program;
     TFBootTCP* dialog = nullptr;
 };
@@ -243,7 +246,8 @@ TEST_F(BootTcpTest, PingOutcomeShowsItsTextAndColour)
         FakeClock clock;
         ScriptedEcho echo(clock);
         echo.reply = c.answer;
-        Services services{fake.boxes, fake.urls, clock, echo, fake.http, *fake.launcher};
+        Services services{fake.boxes, fake.urls,      clock,        echo,
+                          fake.http,  *fake.launcher, fake.adapters};
         fake.boxes.shown.clear();
         start(services);
         dialog->show();
@@ -274,6 +278,112 @@ TEST_F(BootTcpTest, PingOutcomeShowsItsTextAndColour)
         dialog->reject();
         program.reset();
     }
+}
+
+// A device that does not answer: the hint under LPing says whether this
+// computer has an adapter in the device's subnet at all, and what to change;
+// an edit of the address takes it away and the window returns to its size.
+TEST_F(BootTcpTest, NoAnswer_hintNamesTheAdaptersAndWhatToChange_anEditTakesItAway)
+{
+    configuration("<Par_Gen><Ethernet_SM1>255</Ethernet_SM1><Ethernet_SM2>255</Ethernet_SM2>"
+                  "<Ethernet_SM3>0</Ethernet_SM3><Ethernet_SM4>0</Ethernet_SM4></Par_Gen>");
+    FakeClock clock;
+    ScriptedEcho echo(clock);
+    echo.reply = EchoReply{EchoReply::Kind::timeout};
+    fake.adapters.list = std::vector<AdapterAddress>{
+        {"lo", {Ipv4Address(127, 0, 0, 1), Ipv4Address::mask_of_prefix(8)}, true},
+        {"eth0", {Ipv4Address(10, 0, 0, 3), Ipv4Address::mask_of_prefix(8)}, false}};
+    Services services{fake.boxes, fake.urls, clock, echo, fake.http, *fake.launcher, fake.adapters};
+    Program& p = start(services);
+    dialog->show();
+    set_fields({"172", "20", "30", "40"});
+    QLabel* hint = find<QLabel>("L_Ping_Hint");
+    EXPECT_FALSE(hint->isVisible());
+
+    click("Btn_Ping");
+    EXPECT_EQ(text("LPing"), "Device Not Found!");
+    ASSERT_TRUE(hint->isVisible());
+    const std::string expected = str(p.context(), Str::HintNoAdapterInSubnet,
+                                     {"172.20.0.0/16", "10.0.0.3/8 (eth0)", "172.20.0.1"});
+    EXPECT_EQ(ss(hint->text()), expected);
+    EXPECT_EQ(ss(hint->accessibleName()), default_text(Str::PingHint));
+    EXPECT_EQ(ss(hint->accessibleDescription()), expected);
+    EXPECT_GT(dialog->height(), 233);
+    EXPECT_GE(find<QFrame>("P_Button")->y(), hint->geometry().bottom());
+
+    set_fields({"10", "20", "30", "40"});
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_EQ(dialog->size(), QSize(350, 233));
+    EXPECT_EQ(find<QFrame>("P_Button")->y(), 233 - 40);
+
+    // Beside an adapter that shares the subnet, the hint sends the user to
+    // the wire instead.
+    click("Btn_Ping");
+    EXPECT_EQ(ss(hint->text()), str(p.context(), Str::HintAdapterInSubnet, {"eth0", "10.0.0.3/8"}));
+}
+
+// Page 2 says what Execute will send and what it lacks, before it is pressed.
+TEST_F(BootTcpTest, Page2SummarisesTheUpdate_missingFirmwareOnlyWhileTicked)
+{
+    configuration("<Par_Gen><wMBus_Mode>1</wMBus_Mode><Ethernet_IP1>10</Ethernet_IP1>"
+                  "<Ethernet_IP2>20</Ethernet_IP2><Ethernet_IP3>30</Ethernet_IP3>"
+                  "<Ethernet_IP4>41</Ethernet_IP4></Par_Gen>");
+    FakeClock clock;
+    ScriptedEcho echo(clock);
+    echo.reply = EchoReply{EchoReply::Kind::reply, 9};
+    Services services{fake.boxes, fake.urls, clock, echo, fake.http, *fake.launcher, fake.adapters};
+    Program& p = start(services);
+    dialog->show();
+    set_fields({"10", "20", "30", "40"});
+    click("Btn_Ping");
+    click("Btn_Next");
+    ASSERT_TRUE(on_page_2());
+
+    QLabel* summary = find<QLabel>("L_Update_Summary");
+    ASSERT_TRUE(summary->isVisible());
+    const auto line = [&](Str id, std::initializer_list<std::string> values) {
+        return str(p.context(), id, values);
+    };
+    const std::string firmware = join_path(p.context().Dir_Master, "sim48213.sim");
+    const QString shown = summary->text();
+    for (const std::string& expected :
+         {line(Str::SummaryConfiguration, {"Plant"}), line(Str::SummaryDevice, {"10.20.30.40"}),
+          line(Str::SummaryNoGateway, {"T", "10.20.30.41/24"}),
+          line(Str::SummaryMoves, {"10.20.30.41"}), line(Str::MissingFirmware, {firmware})})
+        EXPECT_TRUE(shown.contains(qs(expected))) << expected << "\n in: " << ss(shown);
+    EXPECT_EQ(ss(summary->accessibleName()), default_text(Str::UpdateSummary));
+    EXPECT_GE(find<QFrame>("P_Button")->y(), summary->geometry().bottom());
+
+    QTest::mouseClick(find<QCheckBox>("CB_Firmware"), Qt::LeftButton);
+    EXPECT_FALSE(summary->text().contains(qs(line(Str::MissingFirmware, {firmware}))));
+
+    // Back on page 1 the window is as it was.
+    reopen();
+    EXPECT_FALSE(summary->isVisible());
+    EXPECT_EQ(dialog->size(), QSize(350, 233));
+}
+
+// A whole address pasted into any of the four fields fills them all; what
+// is not an address stays where it was pasted.
+TEST_F(BootTcpTest, PastedAddressSpreadsOverTheFourFields)
+{
+    start();
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QLineEdit* third = find<QLineEdit>("E_IP3");
+    third->setFocus();
+    third->selectAll();
+    QApplication::clipboard()->setText(" 10.20.30.40 ");
+    third->paste();
+    EXPECT_EQ(fields(), (std::array<std::string, 4>{"10", "20", "30", "40"}));
+    EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>("E_IP4"));
+
+    QLineEdit* first = find<QLineEdit>("E_IP1");
+    first->selectAll();
+    QApplication::clipboard()->setText("1.2.3");
+    first->paste();
+    EXPECT_EQ(fields(), (std::array<std::string, 4>{"1.2.3", "20", "30", "40"}));
 }
 
 TEST_F(BootTcpTest, LastIpPrefillsTheFieldsOnlyWhenItReadsBack)
@@ -384,7 +494,8 @@ struct FindingServices {
     explicit FindingServices(test::FakeServices& fake, std::uint32_t launch_timeout_ms = 10000)
         : launcher(make_process_launcher(launch_timeout_ms)), services{fake.boxes,     fake.urls,
                                                                        system_clock(), echo,
-                                                                       fake.http,      *launcher}
+                                                                       fake.http,      *launcher,
+                                                                       fake.adapters}
     {
         echo.reply = EchoReply{EchoReply::Kind::reply, 9};
     }

@@ -1,0 +1,61 @@
+// The ping check's hint; see reachability.h.
+#include "update/reachability.h"
+
+#include <algorithm>
+
+namespace trellan {
+namespace {
+
+Ipv4Subnet device_subnet(Ipv4Address device, Ipv4Address mask)
+{
+    const int prefix = *mask.nearest_mask().prefix_length();
+    constexpr int usual_prefix = 24;
+    const bool room_for_two = prefix >= 1 && prefix <= 30;
+    return {device, Ipv4Address::mask_of_prefix(room_for_two ? prefix : usual_prefix)};
+}
+
+} // namespace
+
+std::optional<Ipv4Address> first_free_address(const Ipv4Subnet& subnet,
+                                              const std::vector<Ipv4Address>& taken)
+{
+    const std::uint32_t first = subnet.network().bits() + 1;
+    const std::uint32_t last = subnet.broadcast().bits() - 1;
+    for (std::uint32_t bits = first; bits <= last && bits >= first; ++bits) {
+        const Ipv4Address candidate(bits);
+        if (candidate != subnet.address &&
+            std::find(taken.begin(), taken.end(), candidate) == taken.end())
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+Sentence reachability_hint(Ipv4Address device, Ipv4Address device_mask,
+                           const Result<std::vector<AdapterAddress>>& adapters)
+{
+    if (!adapters.ok())
+        return {Str::HintAdaptersUnknown, {adapters.message()}};
+
+    for (const AdapterAddress& a : *adapters)
+        if (a.subnet.contains(device))
+            return {Str::HintAdapterInSubnet, {a.adapter, a.subnet.text()}};
+
+    const Ipv4Subnet subnet = device_subnet(device, device_mask);
+    std::vector<Ipv4Address> taken;
+    std::string listed;
+    for (const AdapterAddress& a : *adapters) {
+        taken.push_back(a.subnet.address);
+        if (a.loopback)
+            continue;
+        if (!listed.empty())
+            listed += ", ";
+        listed += a.subnet.text() + " (" + a.adapter + ")";
+    }
+    const auto free = first_free_address(subnet, taken);
+    const std::string suggestion = free ? free->text() : subnet.network_text();
+    if (listed.empty())
+        return {Str::HintNoAddresses, {subnet.network_text(), suggestion}};
+    return {Str::HintNoAdapterInSubnet, {subnet.network_text(), listed, suggestion}};
+}
+
+} // namespace trellan

@@ -1,0 +1,32 @@
+// Why a device does not answer the ping check, as far as this computer can
+// tell: is any of its network adapters in the device's subnet at all?
+#pragma once
+
+#include <vector>
+
+#include "common/ipv4.h"
+#include "common/result.h"
+#include "i18n/str.h"
+#include "platform/network_adapters.h"
+
+namespace trellan {
+
+// The hint for a device at `device` whose own subnet mask is taken to be
+// `device_mask` (the configuration's), given this computer's adapters:
+// - an adapter whose own subnet holds the device: the adapter, and what to
+//   check on the wire;
+// - none: this computer's addresses with their prefixes and adapter names
+//   (loopback left out), and a free address in the device's subnet to give
+//   an adapter;
+// - the adapters could not be listed: the system's reason.
+// A mask with a hole is taken as its nearest valid mask, and one that leaves
+// no room for a second host (/0, /31, /32) as /24.
+Sentence reachability_hint(Ipv4Address device, Ipv4Address device_mask,
+                           const Result<std::vector<AdapterAddress>>& adapters);
+
+// The first address of the device's subnet that is neither the device's nor
+// in `taken`; nothing when the subnet is full.
+std::optional<Ipv4Address> first_free_address(const Ipv4Subnet& subnet,
+                                              const std::vector<Ipv4Address>& taken);
+
+} // namespace trellan

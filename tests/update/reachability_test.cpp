@@ -1,0 +1,97 @@
+// The ping check's hint: why a device does not answer, from this computer's
+// adapters.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "update/reachability.h"
+
+namespace trellan {
+namespace {
+
+AdapterAddress adapter(const char* name, const char* address, int prefix, bool loopback = false)
+{
+    return {
+        name, {*Ipv4Address::from_dotted(address), Ipv4Address::mask_of_prefix(prefix)}, loopback};
+}
+
+struct HintCase {
+    const char* name;
+    const char* device;
+    const char* device_mask;
+    std::vector<AdapterAddress> adapters;
+    Sentence expected;
+};
+
+void PrintTo(const HintCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const HintCase hint_cases[] = {
+    {"adapterSharesSubnet_namedWithWhatToCheck",
+     "192.168.0.5",
+     "255.255.255.0",
+     {adapter("lo", "127.0.0.1", 8, true), adapter("eth0", "192.168.0.20", 24)},
+     {Str::HintAdapterInSubnet, {"eth0", "192.168.0.20/24"}}},
+    {"judgedByTheAdaptersOwnPrefix_notTheDevicesMask",
+     "10.1.200.7",
+     "255.255.255.0",
+     {adapter("eth0", "10.1.0.3", 16)},
+     {Str::HintAdapterInSubnet, {"eth0", "10.1.0.3/16"}}},
+    {"noAdapterInSubnet_listsAddressesWithoutLoopback_suggestsFirstFree",
+     "192.168.0.1",
+     "255.255.255.0",
+     {adapter("lo", "127.0.0.1", 8, true), adapter("eth0", "10.0.0.3", 8),
+      adapter("wlan0", "172.16.4.2", 22)},
+     {Str::HintNoAdapterInSubnet,
+      {"192.168.0.0/24", "10.0.0.3/8 (eth0), 172.16.4.2/22 (wlan0)", "192.168.0.2"}}},
+    {"onlyLoopback_noAddresses",
+     "10.0.0.9",
+     "255.0.0.0",
+     {adapter("lo", "127.0.0.1", 8, true)},
+     {Str::HintNoAddresses, {"10.0.0.0/8", "10.0.0.1"}}},
+    {"maskWithHole_takenAsNearest",
+     "172.20.1.1",
+     "255.255.0.255",
+     {},
+     {Str::HintNoAddresses, {"172.20.0.0/16", "172.20.0.1"}}},
+    {"slash32_takenAsSlash24",
+     "192.168.7.1",
+     "255.255.255.255",
+     {},
+     {Str::HintNoAddresses, {"192.168.7.0/24", "192.168.7.2"}}},
+};
+
+class ReachabilityHint : public testing::TestWithParam<HintCase> {};
+
+TEST_P(ReachabilityHint, SaysWhatToChange)
+{
+    const HintCase& c = GetParam();
+    EXPECT_EQ(reachability_hint(*Ipv4Address::from_dotted(c.device),
+                                *Ipv4Address::from_dotted(c.device_mask), c.adapters),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReachabilityHint, testing::ValuesIn(hint_cases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ReachabilityHint, ListingFailure_givesTheSystemsReason)
+{
+    EXPECT_EQ(reachability_hint(Ipv4Address(10, 0, 0, 1), Ipv4Address::mask_of_prefix(8),
+                                Error{"no permission"}),
+              (Sentence{Str::HintAdaptersUnknown, {"no permission"}}));
+}
+
+TEST(FirstFreeAddress, SkipsTheDeviceAndTakenAddresses_noneInAFullSubnet)
+{
+    const Ipv4Subnet s{Ipv4Address(10, 0, 0, 1), Ipv4Address::mask_of_prefix(30)};
+    EXPECT_EQ(first_free_address(s, {}), Ipv4Address(10, 0, 0, 2));
+    EXPECT_EQ(first_free_address(s, {Ipv4Address(10, 0, 0, 2)}), std::nullopt);
+    const Ipv4Subnet top{Ipv4Address(255, 255, 255, 253), Ipv4Address::mask_of_prefix(30)};
+    EXPECT_EQ(first_free_address(top, {}), Ipv4Address(255, 255, 255, 254));
+}
+
+} // namespace
+} // namespace trellan
