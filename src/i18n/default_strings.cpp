@@ -155,6 +155,10 @@ const std::vector<std::string>& default_strings()
         "Are you sure to delete the Row number ", // 144
         "Enable", // 145
         "Radio Channel", // 146
+        "The program cannot write to its folder %1. Move the program to a folder you can write "
+        "to.", // 147
+        "The program is already running from the folder %1.", // 148
+        "The update server cannot be reached", // 149
     };
     return texts;
 }

@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "common/atomic_file.h"
-#include "common/text.h"
 #include "common/paths.h"
+#include "common/text.h"
 
 namespace trellan {
 namespace {
@@ -27,6 +27,24 @@ const std::string& str(const AppContext& ctx, Str id)
     static const std::string none;
     const auto index = static_cast<std::size_t>(id);
     return index < ctx.Lang_Strings.size() ? ctx.Lang_Strings[index] : none;
+}
+
+std::string fill_in(std::string_view text, std::initializer_list<std::string_view> values)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+            const auto n = static_cast<std::size_t>(text[i + 1] - '1');
+            if (n < values.size()) {
+                out += *(values.begin() + n);
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
 }
 
 void Set_Default_Lang(AppContext& ctx)

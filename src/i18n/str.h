@@ -2,7 +2,9 @@
 // files address entries by it ("STR18=..."), so a number never changes.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace trellan {
 
@@ -157,12 +159,20 @@ enum class Str : int {
     DeleteRowQuestion = 144, // "Are you sure to delete the Row number "
     Enable = 145, // "Enable"
     RadioChannel = 146, // "Radio Channel"
+    ProgramFolderNotWritable = 147, // "The program cannot write to its folder %1. Move the ..."
+    AlreadyRunning = 148, // "The program is already running from the folder %1."
+    UpdateServerUnreachable = 149, // "The update server cannot be reached"
 };
 
 // Entries in the table; a language file line outside 0..lang_count-1 is ignored.
-inline constexpr int lang_count = static_cast<int>(Str::RadioChannel) + 1;
+inline constexpr int lang_count = static_cast<int>(Str::UpdateServerUnreachable) + 1;
 
 // The entry's present text; empty while the table is not loaded.
 const std::string& str(const AppContext& ctx, Str id);
+
+// `text` with each placeholder %1 to %9 replaced by the value of that number,
+// in one pass: a value is never searched for placeholders itself. A
+// placeholder without a value stays as it is.
+std::string fill_in(std::string_view text, std::initializer_list<std::string_view> values);
 
 } // namespace trellan

@@ -167,6 +167,9 @@ const char* const expected_defaults[] = {
     "Are you sure to delete the Row number ",
     "Enable",
     "Radio Channel",
+    "The program cannot write to its folder %1. Move the program to a folder you can write to.",
+    "The program is already running from the folder %1.",
+    "The update server cannot be reached",
 };
 
 TEST(DefaultStrings, MatchTheBuiltInTableEntryByEntry)
@@ -189,6 +192,26 @@ TEST(DefaultStrings, KeepTheBlanksThatMessagesAreJoinedWith)
     EXPECT_EQ(texts[77], " wM-Bus ");
     EXPECT_EQ(texts[83], " Ethernet ");
     EXPECT_EQ(texts[146], "Radio Channel");
+}
+
+TEST(FillIn, PlaceholdersTakeTheirValuesInOnePass)
+{
+    struct Case {
+        const char* text;
+        std::initializer_list<std::string_view> values;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Folder %1.", {"C:\\Prog"}, "Folder C:\\Prog."},
+        // A translation may put the values in another order.
+        {"%2 then %1", {"a", "b"}, "b then a"},
+        // A value that looks like a placeholder is not expanded again.
+        {"%1 and %2", {"%2", "x"}, "%2 and x"},
+        {"%2 has no value, 100% stays", {"a"}, "%2 has no value, 100% stays"},
+        {"trailing %", {"a"}, "trailing %"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fill_in(c.text, c.values), c.expected) << c.text;
 }
 
 TEST(DefaultStrings, SetDefaultLangReplacesAnOversizedOrEditedTable)
@@ -259,7 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"leadingTabsAndBlanks_trimmedAway", " \t STR12 = Open\t ", {{12, "Open"}}, 0},
         FormatCase{"laterLineWins", "STR12 = First\nSTR12 = Second", {{12, "Second"}}, 0, 2},
         FormatCase{"lastIndex146_accepted", "STR146 = Channel", {{146, "Channel"}}, 0},
-        FormatCase{"index147_outOfRange", "STR147 = X", {}, 1},
+        FormatCase{"lastIndex149_accepted", "STR149 = Server", {{149, "Server"}}, 0},
+        FormatCase{"index150_outOfRange", "STR150 = X", {}, 1},
         FormatCase{"hugeIndex_outOfRange", "STR99999999999 = X", {}, 1},
         FormatCase{"negativeIndex_ignored", "STR-1 = X", {}, 1},
         FormatCase{"nonNumericIndex_ignored", "STRab = X", {}, 1},
