@@ -14,14 +14,14 @@
 #include <limits>
 #include <span>
 
-#include "common/product.h"
-#include "view/services.h"
 #include "comm/pargen_check.h"
+#include "common/product.h"
 #include "i18n/str.h"
 #include "view/accessibility.h"
 #include "view/form.h"
 #include "view/icons.h"
 #include "view/keys.h"
+#include "view/services.h"
 #include "view/widgets.h"
 
 namespace trellan {
@@ -281,6 +281,8 @@ void TFParGen::showEvent(QShowEvent* event)
 
 void TFParGen::FormShow()
 {
+    // Each opening starts at the first octet, not where the last one ended.
+    octet_fields_[ip_offset]->setFocus();
     const auto read = read_pargen_file(ctx_.File_ParGen);
     if (!read.ok()) {
         // The dialog still opens, with whatever the controls held before and
