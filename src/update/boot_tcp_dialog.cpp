@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "view/services.h"
 #include "common/product.h"
 #include "i18n/str.h"
 #include "update/device_address.h"
@@ -22,6 +21,7 @@
 #include "view/form.h"
 #include "view/icons.h"
 #include "view/keys.h"
+#include "view/services.h"
 #include "view/widgets.h"
 
 namespace trellan {
