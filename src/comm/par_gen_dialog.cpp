@@ -291,6 +291,8 @@ void TFParGen::FormShow()
         return;
     }
     show_values(*read ? pargen_values_from(**read) : pargen_defaults());
+    // Typing replaces it, as after Tab.
+    octet_fields_[ip_offset]->selectAll();
     Is_Change = false;
 }
 

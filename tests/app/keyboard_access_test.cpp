@@ -235,6 +235,10 @@ TEST_F(KeyboardAccessTest, DialogsOpenWithTheFocusOnTheirFirstField)
         show_active(&main());
         show_active(c.dialog);
         EXPECT_EQ(QApplication::focusWidget(), find_child(c.dialog, c.first));
+        // Typing replaces what the field holds.
+        if (auto* field = qobject_cast<QLineEdit*>(find_child(c.dialog, c.first))) {
+            EXPECT_EQ(field->selectedText(), field->text());
+        }
         c.dialog->hide();
     }
 }
