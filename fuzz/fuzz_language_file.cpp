@@ -1,5 +1,5 @@
 // The language file loader on arbitrary bytes (byte-order marks, UTF-16,
-// Windows-1252, broken sequences): the table keeps its 147 entries, loading is
+// Windows-1252, broken sequences): the table keeps all its entries, loading is
 // deterministic, and no more entries are counted than the file has lines.
 #include <algorithm>
 #include <cstdint>

@@ -4,11 +4,11 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "view/services.h"
 #include "common/product.h"
 #include "view/form.h"
 #include "view/icons.h"
 #include "view/keys.h"
+#include "view/services.h"
 #include "view/widgets.h"
 
 namespace trellan {

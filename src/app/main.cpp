@@ -28,6 +28,10 @@ int main(int argc, char* argv[])
     }
     // The program has no command-line options; Qt's own are consumed above.
     trellan::Program program(trellan::real_services(), *folder, /*defer_dialogs=*/true);
+    // Another copy runs on this folder and has said so; this one ends
+    // without writing anything.
+    if (!program.may_run())
+        return 1;
     // A log-out or `kill` ends the program as its close box does, with the
     // settings written. The watch calls from its own thread; the window is
     // closed on the window thread. It is destroyed before the program.

@@ -10,8 +10,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
 
-#include "app/windows.h"
+#include "app/window_set.h"
 #include "common/product.h"
 #include "context/program_folders.h"
 #include "context/settings_file.h"
@@ -293,7 +294,22 @@ void TFTrellaneFirmWare::Save_Setting()
 {
     const Status st = trellan::Save_Setting(ctx_);
     if (!st.ok())
-        services_.boxes.error(this, st.message());
+        report_close_failure(st.message());
+}
+
+void TFTrellaneFirmWare::report_close_failure(const std::string& message)
+{
+    if (!closing_on_request_) {
+        services_.boxes.error(this, message);
+        return;
+    }
+    // No one is there to answer a box while the system ends the program
+    // (a log-out, a shut-down, `kill`): the reason goes where a service's
+    // log or the terminal keeps it, and the program ends.
+    const std::string line =
+        std::string(SW_Code) + ": the settings were not saved: " + message + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 void TFTrellaneFirmWare::FormClose()
@@ -303,7 +319,13 @@ void TFTrellaneFirmWare::FormClose()
 
 void TFTrellaneFirmWare::closeEvent(QCloseEvent* event)
 {
-    guarded(services_.boxes, this, [&] { FormClose(); });
+    try {
+        FormClose();
+    } catch (const std::exception& e) {
+        report_close_failure(e.what());
+    } catch (...) {
+        report_close_failure("Unexpected error");
+    }
     // The program closes whatever the save did.
     event->accept();
 }
@@ -320,7 +342,9 @@ void TFTrellaneFirmWare::close_on_request()
         else
             modal->hide();
     }
+    closing_on_request_ = true;
     close();
+    closing_on_request_ = false;
 }
 
 namespace {

@@ -64,7 +64,9 @@ public:
 
     // Ends the program on a request from outside (a log-out, `kill`) as the
     // close box does, settings written: open dialogs are dismissed as by
-    // Cancel first, then the main window closes.
+    // Cancel first, then the main window closes. Settings that cannot be
+    // written are reported on standard error, not in a box that no one would
+    // answer.
     void close_on_request();
 
 signals:
@@ -86,6 +88,9 @@ private:
     void show_about();
     bool show_options();
     void show_communication_settings();
+    // Why closing could not save: in an error box, or on standard error
+    // while the close was requested from outside.
+    void report_close_failure(const std::string& message);
 
     AppContext& ctx_;
     Services& services_;
@@ -114,6 +119,8 @@ private:
 
     // Start_Program is waiting for a launched program.
     bool waiting_for_program_ = false;
+    // close_on_request() is closing the window.
+    bool closing_on_request_ = false;
 };
 
 } // namespace trellan

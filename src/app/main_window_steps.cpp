@@ -3,7 +3,7 @@
 
 #include "app/about_window.h"
 #include "app/main_window.h"
-#include "app/windows.h"
+#include "app/window_set.h"
 #include "comm/par_gen_dialog.h"
 #include "image/bin_image.h"
 #include "options/soft_options_dialog.h"

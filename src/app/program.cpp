@@ -1,9 +1,13 @@
 // Creates the windows in their fixed order and owns them for the run.
 #include "app/program.h"
 
+#include <QLockFile>
+
 #include "app/about_window.h"
 #include "app/main_window.h"
 #include "comm/par_gen_dialog.h"
+#include "context/program_folders.h"
+#include "i18n/str.h"
 #include "options/soft_options_dialog.h"
 #include "options/version_check.h"
 #include "platform/http_get.h"
@@ -13,6 +17,7 @@
 #include "projects/new_project_dialog.h"
 #include "projects/open_conf_dialog.h"
 #include "update/boot_tcp_dialog.h"
+#include "view/form.h"
 #include "view/services.h"
 
 namespace trellan {
@@ -63,7 +68,24 @@ void Windows::create_dialogs()
 Program::Program(Services& services, const std::string& dir_app, bool defer_dialogs)
     : windows_(ctx_, services, dir_app, defer_dialogs)
 {
+    // The main window's creation has fixed Dir_App and loaded the language
+    // the messages below are shown in.
+    folder_lock_ = std::make_unique<QLockFile>(qs(join_path(ctx_.Dir_App, folder_lock_name)));
+    // Never stale by age: a lock is taken over only when the process that
+    // holds it is gone, however long the other copy has been running.
+    folder_lock_->setStaleLockTime(0);
+    if (!folder_lock_->tryLock(0) && folder_lock_->error() == QLockFile::LockFailedError) {
+        may_run_ = false;
+        services.boxes.error(nullptr, str(ctx_, Str::AlreadyRunning, {ctx_.Dir_App}));
+        return;
+    }
+    // A folder that refuses the lock file is told here; the program can do
+    // nothing about a lock it cannot write.
+    if (!check_folder_writable(ctx_.Dir_App).ok())
+        services.boxes.error(nullptr, str(ctx_, Str::ProgramFolderNotWritable, {ctx_.Dir_App}));
 }
+
+Program::~Program() = default;
 
 Services& real_services()
 {

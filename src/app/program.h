@@ -1,10 +1,13 @@
 // The running program: the application context and the seven windows.
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include "app/windows.h"
+#include "app/window_set.h"
 #include "context/app_context.h"
+
+class QLockFile;
 
 namespace trellan {
 
@@ -15,7 +18,13 @@ public:
     // create_dialogs(), which main() calls once the main window is on screen,
     // so the window appears without waiting for them; any step that needs
     // one creates them first.
+    //
+    // Then it claims the program folder: a second copy started on the same
+    // folder says so and may not run (its settings would overwrite the
+    // first one's at close); a folder the program cannot write to is
+    // reported, and the program runs on.
     Program(Services& services, const std::string& dir_app, bool defer_dialogs = false);
+    ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
@@ -26,10 +35,21 @@ public:
     Windows& windows() { return windows_; }
     TFTrellaneFirmWare& main_window() { return *windows_.FTrellaneFirmWare; }
 
+    // False when another copy runs on the same folder; the program then ends
+    // without showing a window or writing anything.
+    bool may_run() const { return may_run_; }
+
 private:
     AppContext ctx_;
     Windows windows_;
+    // Held while the program runs; a copy that crashed leaves a file whose
+    // process is gone, which the next start takes over.
+    std::unique_ptr<QLockFile> folder_lock_;
+    bool may_run_ = true;
 };
+
+// The file in the program folder that marks it as in use.
+inline constexpr const char* folder_lock_name = "Trellan.lock";
 
 // The services of a real run: Qt message boxes, the desktop browser, the
 // system clock, ICMP echo, libcurl and the process launcher.

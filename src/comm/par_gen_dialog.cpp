@@ -13,15 +13,15 @@
 #include <QPushButton>
 #include <span>
 
-#include "common/product.h"
-#include "view/services.h"
 #include "comm/network_findings.h"
 #include "comm/pargen_check.h"
+#include "common/product.h"
 #include "i18n/str.h"
 #include "view/accessibility.h"
 #include "view/form.h"
 #include "view/icons.h"
 #include "view/keys.h"
+#include "view/services.h"
 #include "view/widgets.h"
 
 namespace trellan {
@@ -300,6 +300,8 @@ void TFParGen::showEvent(QShowEvent* event)
 
 void TFParGen::FormShow()
 {
+    // Each opening starts at the first octet, not where the last one ended.
+    octet_fields_[ip_offset]->setFocus();
     const auto read = read_pargen_file(ctx_.File_ParGen);
     if (!read.ok()) {
         // The dialog still opens, with whatever the controls held before and
@@ -308,6 +310,8 @@ void TFParGen::FormShow()
         return;
     }
     show_values(*read ? pargen_values_from(**read) : pargen_defaults());
+    // Typing replaces it, as after Tab.
+    octet_fields_[ip_offset]->selectAll();
     Is_Change = false;
 }
 

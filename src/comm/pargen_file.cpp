@@ -2,9 +2,9 @@
 #include "comm/pargen_file.h"
 
 #include "common/atomic_file.h"
+#include "common/paths.h"
 #include "common/text_to_int.h"
 #include "common/xml_doc.h"
-#include "common/paths.h"
 
 namespace trellan {
 namespace {

@@ -8,8 +8,8 @@
 #include <libxml/xmlsave.h>
 
 #include "common/atomic_file.h"
-#include "common/text.h"
 #include "common/paths.h"
+#include "common/text.h"
 
 namespace trellan {
 namespace {

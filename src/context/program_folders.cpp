@@ -1,9 +1,12 @@
 // Start-up placement of the program's folders.
 #include "context/program_folders.h"
-#include "common/paths.h"
 
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <system_error>
+
+#include "common/paths.h"
 
 namespace trellan {
 
@@ -25,6 +28,39 @@ void set_program_folders(AppContext& ctx, const std::string& dir_app)
     }
 
     ctx.Proj_Name.clear();
+}
+
+Status check_folder_writable(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = path_from_utf8(folder);
+    std::random_device random;
+    // A name no one else uses; an existing file is never touched.
+    fs::path probe;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        fs::path candidate = dir / ("Trellan-write-check-" + std::to_string(random()) + ".tmp");
+        std::error_code ec;
+        // Not even a dangling link, whose target the write would create.
+        if (fs::symlink_status(candidate, ec).type() == fs::file_type::not_found) {
+            probe = std::move(candidate);
+            break;
+        }
+    }
+    if (probe.empty())
+        return Status::failure("Cannot try a write in " + folder);
+    std::ofstream file(probe, std::ios::binary);
+    if (!file)
+        return Status::failure("Cannot create a file in " + folder);
+    // A full disk takes the name but not the byte.
+    const bool written = static_cast<bool>(file << 'x') && file.flush();
+    file.close();
+    std::error_code ec;
+    const bool removed = fs::remove(probe, ec) && !ec;
+    if (!written)
+        return Status::failure("Cannot write a file in " + folder);
+    if (!removed)
+        return Status::failure("Cannot remove a file in " + folder + ": " + ec.message());
+    return {};
 }
 
 } // namespace trellan

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/result.h"
 #include "context/app_context.h"
 
 namespace trellan {
@@ -12,5 +13,11 @@ namespace trellan {
 // level; a folder that cannot be made shows up later, when something is
 // written into it). No configuration name is remembered yet: Proj_Name empty.
 void set_program_folders(AppContext& ctx, const std::string& dir_app);
+
+// Whether the program can write into `folder`, found out by creating a file
+// of its own there and removing it again: permission bits tell nothing about
+// a read-only mount, a share or the rights of an administrator. On failure the
+// reason is returned.
+Status check_folder_writable(const std::string& folder);
 
 } // namespace trellan

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "common/atomic_file.h"
-#include "common/xml_doc.h"
 #include "common/paths.h"
+#include "common/xml_doc.h"
 
 namespace trellan {
 namespace {

@@ -195,6 +195,9 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "The image %1 differs from the one the present settings give.", // 176
     "%1 is %2 in ParGen.xml; the image holds %3.", // 177
     "The settings %1 cannot be read: %2", // 178
+    "The program cannot write to its folder %1. Move the program to a folder you can write to.", // 179
+    "The program is already running from the folder %1.", // 180
+    "The update server cannot be reached", // 181
 };
 static_assert(std::ranges::none_of(texts, [](std::string_view text) { return text.empty(); }),
               "every entry of the string table needs its English text");

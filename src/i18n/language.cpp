@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "common/atomic_file.h"
-#include "common/text.h"
 #include "common/paths.h"
+#include "common/text.h"
 
 namespace trellan {
 namespace {

@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "common/atomic_file.h"
+#include "common/paths.h"
 #include "common/text.h"
 #include "common/text_to_int.h"
 #include "i18n/language.h"
 #include "i18n/text_decoding.h"
-#include "common/paths.h"
 
 namespace trellan {
 namespace {

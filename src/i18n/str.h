@@ -204,10 +204,13 @@ enum class Str : int {
     ImageOutdated = 176, // "The image %1 differs from the one the present settings give."
     ImageValueDiffers = 177, // "%1 is %2 in ParGen.xml; the image holds %3."
     SettingsUnreadable = 178, // "The settings %1 cannot be read: %2"
+    ProgramFolderNotWritable = 179, // "The program cannot write to its folder %1. Move the ..."
+    AlreadyRunning = 180, // "The program is already running from the folder %1."
+    UpdateServerUnreachable = 181, // "The update server cannot be reached"
 };
 
 // Entries in the table; a language file line outside 0..lang_count-1 is ignored.
-inline constexpr int lang_count = static_cast<int>(Str::SettingsUnreadable) + 1;
+inline constexpr int lang_count = static_cast<int>(Str::UpdateServerUnreachable) + 1;
 
 // The entry's present text; empty while the table is not loaded.
 const std::string& str(const AppContext& ctx, Str id);

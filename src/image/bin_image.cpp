@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "common/atomic_file.h"
-#include "common/text_to_int.h"
 #include "common/paths.h"
+#include "common/text_to_int.h"
 
 namespace trellan {
 namespace {

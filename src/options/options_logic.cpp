@@ -5,23 +5,15 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "common/text.h"
-#include "common/atomic_file.h"
 #include "common/paths.h"
+#include "common/text.h"
 #include "i18n/str.h"
+#include "platform/language_listing.h"
 
 namespace trellan {
 namespace {
 
 constexpr std::string_view lang_extension = ".lng";
-
-// Only names ending in ".lng" exactly are listed, the spelling the loader
-// looks for first (it falls back on one that differs in case); a bare ".lng"
-// names no language.
-bool is_lang_file_name(const std::string& name)
-{
-    return name.size() > lang_extension.size() && name.ends_with(lang_extension);
-}
 
 // Little-endian fields of the bitmap headers; the caller checks the length.
 std::uint32_t le_u32(std::string_view b, std::size_t at)
@@ -48,15 +40,10 @@ std::vector<std::string> Create_Lang_List(const std::string& dir_language, const
     fs::directory_iterator it(path_from_utf8(dir_language), ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = utf8_from_path(it->path().filename());
-        if (!is_lang_file_name(name))
-            continue;
-        // symlink_status: a link is never listed, whatever it points to.
-        std::error_code st_ec;
-        if (!fs::is_regular_file(it->symlink_status(st_ec)) || st_ec)
-            continue;
-        if (!is_readable_file(it->path()))
-            continue;
-        list.push_back(name);
+        // The loader finds a file whose name differs in case from the
+        // language's, so every one listed loads.
+        if (matches_lng_pattern(name) && listable_language_file(it->path()))
+            list.push_back(name);
     }
     if (before)
         std::stable_sort(list.begin(), list.end(), before);

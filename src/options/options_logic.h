@@ -20,10 +20,11 @@ using NameOrder = std::function<bool(const std::string& a, const std::string& b)
 
 // The language files in `dir_language` ("English.lng", ...), sorted by name
 // with `before`; without it, by name without regard to case. The window
-// passes the user's collation, which this layer has no means to know. Only
-// regular files the program can read are listed: no folders, no symbolic
-// links, no files it has no right to read. A missing folder gives an empty
-// list.
+// passes the user's collation, which this layer has no means to know. Names
+// match "*.lng" and files are filtered as the system's listing does (see
+// platform/language_listing.h): on Linux only regular files the program can
+// read, no folders or links; on Windows by their attributes. A missing folder
+// gives an empty list.
 std::vector<std::string> Create_Lang_List(const std::string& dir_language,
                                           const NameOrder& before = {});
 

@@ -14,10 +14,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "common/product.h"
-#include "view/services.h"
 #include "common/atomic_file.h"
 #include "common/paths.h"
+#include "common/product.h"
 #include "i18n/language.h"
 #include "i18n/str.h"
 #include "options/options_logic.h"
@@ -25,6 +24,7 @@
 #include "view/form.h"
 #include "view/icons.h"
 #include "view/keys.h"
+#include "view/services.h"
 #include "view/toolkit_language.h"
 #include "view/widgets.h"
 
@@ -345,22 +345,29 @@ void TFSoftOptions::Btn_Check_UpdateClick()
     // shown the dialog may have been closed, or closed and opened again.
     QPointer<TFSoftOptions> self(this);
     const unsigned opening = opening_;
-    version_check_.start([self, opening](bool newer) {
+    version_check_.start([self, opening](VersionOutcome answer) {
         // The worker answers on its own thread; the controls are touched
         // only on the window thread.
-        on_window_thread([self, opening, newer] {
+        on_window_thread([self, opening, answer] {
             if (self && self->opening_ == opening)
-                self->show_check_result(newer);
+                self->show_check_result(answer);
         });
     });
 }
 
-void TFSoftOptions::show_check_result(bool newer)
+void TFSoftOptions::show_check_result(VersionOutcome answer)
 {
-    if (newer) {
+    switch (answer) {
+    case VersionOutcome::newer:
         LL_Check_Update->set_link(str(ctx_, Str::OptionsNewVersionLink), download_page_url());
-    } else {
+        break;
+    case VersionOutcome::not_newer:
         set_caption(LL_Check_Update, str(ctx_, Str::NoUpdate));
+        break;
+    case VersionOutcome::unreachable:
+        // The user asked; "no update" would not be the truth.
+        set_caption(LL_Check_Update, str(ctx_, Str::UpdateServerUnreachable));
+        break;
     }
     LL_Check_Update->show();
 }

@@ -20,6 +20,7 @@ namespace trellan {
 
 struct Services;
 class VersionCheckWorker;
+enum class VersionOutcome;
 class ClickLabel;
 class LinkLabel;
 
@@ -68,7 +69,7 @@ private:
     void show_selected_language();
     void show_page_label(int page, int pages);
     void show_flag(ClickLabel* picture, const std::string& language);
-    void show_check_result(bool newer);
+    void show_check_result(VersionOutcome answer);
 
     AppContext& ctx_;
     Services& services_;

@@ -19,18 +19,29 @@ int Conv_Version(std::string_view ver_str)
     return Text_To_Int(to_utf8(std::u32string_view(joined, 4)), -1);
 }
 
-bool Check_Version(HttpClient& http, const std::string& url, const std::atomic<bool>* cancel)
+VersionOutcome ask_version(HttpClient& http, const std::string& url,
+                           const std::atomic<bool>* cancel)
 {
     HttpResponse response = cancel ? http.get_cancellable(url, *cancel) : http.get(url);
+    // Without a status line the server was never heard from; an error status
+    // or a redirect is its answer, which names no version.
+    if (!response.ok && response.status == 0)
+        return VersionOutcome::unreachable;
     // A failed request is an empty answer; why it failed is not reported.
     const std::string answer = response.ok ? std::move(response.body) : std::string();
     const std::string_view trimmed = trim_controls(answer);
     const std::string upper = upper_ascii(trimmed);
     if (upper.empty() || upper == "VER. 0.000")
-        return false;
+        return VersionOutcome::not_newer;
     const int own = Conv_Version(sw_version);
     const int server = Conv_Version(trimmed);
-    return own != -1 && server != -1 && server > own;
+    return own != -1 && server != -1 && server > own ? VersionOutcome::newer
+                                                     : VersionOutcome::not_newer;
+}
+
+bool Check_Version(HttpClient& http, const std::string& url, const std::atomic<bool>* cancel)
+{
+    return ask_version(http, url, cancel) == VersionOutcome::newer;
 }
 
 VersionCheckWorker::VersionCheckWorker(HttpClient& http, std::string url)
@@ -50,6 +61,15 @@ VersionCheckWorker::~VersionCheckWorker()
 }
 
 bool VersionCheckWorker::start(std::function<void(bool newer)> on_done)
+{
+    if (!on_done)
+        return start(std::function<void(VersionOutcome)>());
+    return start([on_done = std::move(on_done)](VersionOutcome answer) {
+        on_done(answer == VersionOutcome::newer);
+    });
+}
+
+bool VersionCheckWorker::start(std::function<void(VersionOutcome answer)> on_done)
 {
     {
         std::lock_guard lock(mutex_);
@@ -77,17 +97,17 @@ void VersionCheckWorker::run()
             return; // a check not yet begun is dropped at shutdown
         job_ = false;
         lock.unlock();
-        const bool newer = Check_Version(http_, url_, &cancel_);
+        const VersionOutcome answer = ask_version(http_, url_, &cancel_);
         lock.lock();
         busy_ = false;
         if (stop_)
             return; // cut short at shutdown: "false" would not be the server's answer
         // Everyone who asked while the request was out gets its answer.
-        std::vector<std::function<void(bool)>> listeners = std::move(listeners_);
+        std::vector<std::function<void(VersionOutcome)>> listeners = std::move(listeners_);
         listeners_.clear();
         lock.unlock();
         for (const auto& on_done : listeners)
-            on_done(newer);
+            on_done(answer);
         lock.lock();
     }
 }

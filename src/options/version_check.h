@@ -22,10 +22,20 @@ namespace trellan {
 // -1 when the text is no version.
 int Conv_Version(std::string_view ver_str);
 
-// Asks `url` for the newest version; true only when the server names one newer
-// than this program's own. Any failure of the request counts as "no newer".
-// With `cancel`, the request is abandoned (and counts as failed) soon after
-// the flag turns true.
+// What the version question came to.
+enum class VersionOutcome {
+    newer, // the server names a version newer than this program's own
+    not_newer, // it answered, with no newer version (an error status included)
+    unreachable, // no answer at all: no network, unknown host, refused, timed out
+};
+
+// Asks `url` for the newest version. With `cancel`, the request is abandoned
+// (and counts as unreachable) soon after the flag turns true.
+VersionOutcome ask_version(HttpClient& http, const std::string& url,
+                           const std::atomic<bool>* cancel = nullptr);
+
+// ask_version() as a yes or no: true only when the server names a newer
+// version. Any failure of the request counts as "no newer".
 bool Check_Version(HttpClient& http, const std::string& url,
                    const std::atomic<bool>* cancel = nullptr);
 
@@ -49,6 +59,8 @@ public:
     // counts as idle again when `on_done` is called, so `on_done` may itself
     // start the next check. While busy, no request is started (the result is
     // false) and `on_done` is called with the answer of the running one.
+    bool start(std::function<void(VersionOutcome answer)> on_done);
+    // The same, told only whether the server names a newer version.
     bool start(std::function<void(bool newer)> on_done);
 
 private:
@@ -59,7 +71,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     // Who waits for the request that is running or about to run.
-    std::vector<std::function<void(bool)>> listeners_;
+    std::vector<std::function<void(VersionOutcome)>> listeners_;
     bool job_ = false;
     bool busy_ = false;
     bool stop_ = false;

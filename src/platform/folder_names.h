@@ -1,16 +1,24 @@
-// What the system's file system takes as the name of a folder.
+// Folder names that every system the program runs on can hold and show.
 #pragma once
 
 #include <string_view>
 
 namespace trellan {
 
-// Whether the system can hold `name` (UTF-8, already free of separators, "."
-// and "..") as a folder name of its own. Linux takes any such name. Windows
-// refuses the characters < > : " / \ | ? * and control characters, a name
-// that ends in a blank or a full stop, and the device names CON, PRN, AUX,
-// NUL, COM1-9 and LPT1-9 (with the superscript digits ¹ ² ³ too), alone or
-// before an extension, in any case: "nul.txt" opens the device, not a file.
+// Whether `name` (UTF-8, already free of separators, "." and "..") is a
+// folder name that Windows and Linux both hold and list. Configurations are
+// carried from one system to the other, so Windows' rules apply everywhere:
+// no characters < > : " / \ | ? * or control characters, no name that ends
+// in a blank or a full stop, no device name CON, PRN, AUX, NUL, COM1-9 or
+// LPT1-9 (with the superscript digits ¹ ² ³ too), alone or before an
+// extension, in any case ("nul.txt" opens the device, not a file). Nor a name
+// that begins with a full stop: Linux hides it, so no listing would show it.
 bool system_accepts_folder_name(std::string_view name);
+
+// Whether the system's programs can open the file at `path` (UTF-8) by its
+// plain name. Windows: fewer than 260 UTF-16 units (MAX_PATH with its
+// terminating NUL), as programs that do not use long paths, the updater
+// among them, need. Linux: any path.
+bool system_accepts_file_path(std::string_view path);
 
 } // namespace trellan

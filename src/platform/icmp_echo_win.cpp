@@ -4,13 +4,13 @@
 // address asked and carries our data back.
 #include "platform/icmp_echo.h"
 
-// clang-format off: winsock2 before windows, then the IP helper's headers.
+// Winsock before windows.h, then the IP helper's headers (.clang-format
+// keeps this order).
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
 #include <iphlpapi.h>
 #include <icmpapi.h>
-// clang-format on
 
 #include <cstring>
 #include <vector>

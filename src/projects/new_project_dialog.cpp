@@ -9,12 +9,12 @@
 #include <QPushButton>
 
 #include "common/product.h"
-#include "view/services.h"
 #include "i18n/str.h"
 #include "projects/project_folders.h"
 #include "view/form.h"
 #include "view/icons.h"
 #include "view/keys.h"
+#include "view/services.h"
 #include "view/widgets.h"
 
 namespace trellan {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/paths.h"
 #include "common/text.h"
 #include "platform/folder_names.h"
-#include "common/paths.h"
 
 namespace trellan {
 namespace {
@@ -54,12 +54,9 @@ std::optional<Str> create_new_project(AppContext& ctx, const std::string& name)
         return Str::NameEmpty;
     // Checked before the file system is asked anything: "." and ".." always
     // exist, and "a/b" could exist somewhere else entirely.
+    // No double quote either: a configuration's path travels to the updater
+    // between double quotes.
     if (!is_plain_folder_name(name))
-        return Str::NameNotValid;
-    // Windows allows no double quote in a folder name, and a configuration's
-    // path travels to the updater between double quotes: such a name is
-    // refused on every system, so a configuration folder can be carried over.
-    if (name.find('"') != std::string::npos)
         return Str::NameNotValid;
 
     const fs::path folder = path_from_utf8(ctx.Dir_Projects) / path_from_utf8(name);
@@ -68,6 +65,12 @@ std::optional<Str> create_new_project(AppContext& ctx, const std::string& name)
     // or a broken link of that name makes the creation below fail instead.
     if (fs::is_directory(folder, ec))
         return Str::NameExists;
+    // The updater is handed the image's path and opens it by its plain
+    // name; on Windows such a path has a limit.
+    const std::string project_dir = join_path(ctx.Dir_Projects, name);
+    if (!system_accepts_file_path(
+            join_path(join_path(project_dir, std::string(bin_folder_name)), "bank.bin")))
+        return Str::NameNotValid;
     if (!fs::create_directory(folder, ec) || ec)
         return Str::NameNotValid;
 
@@ -76,7 +79,7 @@ std::optional<Str> create_new_project(AppContext& ctx, const std::string& name)
     fs::create_directories(folder / bin_folder_name, ec);
 
     ctx.Proj_Name = name;
-    ctx.Proj_Dir = join_path(ctx.Dir_Projects, name);
+    ctx.Proj_Dir = project_dir;
     Set_Files(ctx);
     return std::nullopt;
 }
@@ -94,7 +97,9 @@ std::vector<std::string> Load_Existing_Configuration(const std::string& dir_proj
     const fs::path projects = path_from_utf8(dir_projects);
     for (fs::directory_iterator it(projects, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = utf8_from_path(it->path().filename());
-        if (!name.empty() && name.front() != '.' && is_configuration_folder(projects, name))
+        // Only what Open_Project opens: a folder made by hand under a name
+        // the program would refuse is left out, not listed and then ignored.
+        if (is_plain_folder_name(name) && is_configuration_folder(projects, name))
             names.push_back(name);
     }
     std::sort(names.begin(), names.end(),

@@ -19,24 +19,26 @@ inline constexpr std::string_view bin_folder_name = "bin";
 // Whether `name` can only ever name a folder directly inside its parent: not
 // empty, no "/" or "\" (nor a NUL, which would cut the name short), and not
 // "." or "..". Anything else could create or open a folder outside PROJECTS.
-// The system must also take it as a folder name (on Windows: no reserved
-// characters or device names, no trailing blank or full stop).
+// It must also be a folder name that every system holds and lists (no
+// reserved characters or device names, no full stop at the start, no blank or
+// full stop at the end; see platform/folder_names.h).
 bool is_plain_folder_name(std::string_view name);
 
 // Creates PROJECTS/`name` and its bin folder and makes it the open
 // configuration (Proj_Name, Proj_Dir, File_ParGen). `name` is taken exactly as
 // typed. On any failure the context is left as it was, and the result is the
 // message to show: NameEmpty when nothing was typed, NameExists when a folder
-// of that name is already in PROJECTS, NameNotValid when the name is not plain,
-// holds a double quote or the folder cannot be made.
+// of that name is already in PROJECTS, NameNotValid when the name is not plain
+// or the folder cannot be made.
 std::optional<Str> create_new_project(AppContext& ctx, const std::string& name);
 
 // File_ParGen := Proj_Dir + separator + "ParGen.xml" (a bare name behind a
 // separator while no configuration is open; it is not used then).
 void Set_Files(AppContext& ctx);
 
-// The configurations in `dir_projects`: its sub-folders, without hidden ones
-// (names beginning with "."). A symbolic link counts only when it leads to a
+// The configurations in `dir_projects`: its sub-folders whose names are plain
+// (is_plain_folder_name), so that every one listed opens; hidden ones (names
+// beginning with ".") are not. A symbolic link counts only when it leads to a
 // folder inside `dir_projects`. Sorted by name without regard to case, so the
 // order does not depend on the file system. A folder that cannot be listed
 // gives an empty list.

@@ -14,11 +14,10 @@
 #include <algorithm>
 #include <span>
 
-#include "view/services.h"
-#include "common/product.h"
-#include "i18n/str.h"
 #include "comm/pargen_file.h"
 #include "common/ipv4.h"
+#include "common/product.h"
+#include "i18n/str.h"
 #include "update/device_address.h"
 #include "update/ping_check.h"
 #include "update/reachability.h"
@@ -28,6 +27,7 @@
 #include "view/form.h"
 #include "view/icons.h"
 #include "view/keys.h"
+#include "view/services.h"
 #include "view/widgets.h"
 
 namespace trellan {

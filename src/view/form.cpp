@@ -8,11 +8,11 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPalette>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QWidget>
-#include <QPushButton>
 #include <algorithm>
 
 #include "view/icons.h"

@@ -20,12 +20,12 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
-#include "common/paths.h"
 #include "app/about_window.h"
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/windows.h"
+#include "app/window_set.h"
 #include "comm/par_gen_dialog.h"
+#include "common/paths.h"
 #include "common/product.h"
 #include "i18n/language.h"
 #include "options/soft_options_dialog.h"
@@ -208,6 +208,40 @@ TEST_F(KeyboardAccessTest, TheInformationWindowOpensWithTheFocusOnOk)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_FALSE(about->isVisible());
     EXPECT_TRUE(fake.urls.opened.empty()) << "Enter must not open the web site";
+}
+
+// Each opening starts at the first field, wherever the focus was left the
+// time before.
+TEST_F(KeyboardAccessTest, DialogsOpenWithTheFocusOnTheirFirstField)
+{
+    configuration();
+    start();
+    show_active(&main());
+    struct Case {
+        QDialog* dialog;
+        const char* first;
+        const char* left_on;
+    };
+    const Case cases[] = {
+        {windows().FNew_Project.get(), "E_New_Proj", "Btn_Cancel"},
+        {windows().FParGen.get(), "E_Eth_IP1", "E_Eth_SM2"},
+        {windows().FBootTCP.get(), "E_IP1", "E_IP3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        show_active(c.dialog);
+        find_child(c.dialog, c.left_on)->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), find_child(c.dialog, c.left_on));
+        c.dialog->hide();
+        show_active(&main());
+        show_active(c.dialog);
+        EXPECT_EQ(QApplication::focusWidget(), find_child(c.dialog, c.first));
+        // Typing replaces what the field holds.
+        if (auto* field = qobject_cast<QLineEdit*>(find_child(c.dialog, c.first))) {
+            EXPECT_EQ(field->selectedText(), field->text());
+        }
+        c.dialog->hide();
+    }
 }
 
 // Tab walks each window as it reads, top to bottom and left to right.

@@ -26,7 +26,7 @@
 #include "app/about_window.h"
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/windows.h"
+#include "app/window_set.h"
 #include "comm/par_gen_dialog.h"
 #include "i18n/str.h"
 #include "options/soft_options_dialog.h"
@@ -206,9 +206,11 @@ TEST(PlainText, TranslationsThatLookLikeImagesAreShownLiterallyAndLoadNothing)
 TEST(PlainText, ConfigurationNameWithTagsIsShownAsTyped)
 {
     test::TempDir dir;
-    const std::string name = "Plant <b>A";
+    // No "<" in a folder name, which Windows refuses; entities show the fault
+    // as well: as rich text, the label would read "Plant <b>A & B".
+    const std::string name = "Plant &lt;b&gt;A &amp; B";
     fs::create_directories(dir / "PROJECTS" / name / "bin");
-    // The file holds the name escaped ("Plant &lt;b&gt;A").
+    // The file holds the name escaped ("Plant &amp;lt;b...").
     test::SettingsXml{.project = name}.write_in(dir.path());
     test::FakeServices fake;
     Program program(fake.services, dir.path().string());

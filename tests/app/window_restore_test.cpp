@@ -16,7 +16,7 @@
 
 #include "app/about_window.h"
 #include "app/program.h"
-#include "app/windows.h"
+#include "app/window_set.h"
 #include "comm/par_gen_dialog.h"
 #include "options/soft_options_dialog.h"
 #include "projects/new_project_dialog.h"

@@ -194,7 +194,7 @@ def run(s):
     s.key_to(main_wid, "Return")
     par_wid = s.wait_window(PARGEN_TITLE, "the communication settings dialog")
     dialog = window(app, "dialog", PARGEN_TITLE)
-    s.key_to(par_wid, "Tab")
+    # The dialog opens on the first octet, its text selected.
     s.key_to(par_wid, "7")
     s.key_to(par_wid, "Escape")
     box_wid = s.wait_message_box("the question before discarding")

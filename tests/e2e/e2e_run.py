@@ -135,10 +135,10 @@ class Session:
         self.env.pop("WAYLAND_DISPLAY", None)
         print("display", display)
 
-    def start_program(self):
+    def start_program(self, stderr=subprocess.DEVNULL):
         exe = os.path.join(self.prog_dir, os.path.basename(self.args.program))
         self.app = subprocess.Popen([exe], cwd=self.work, env=self.env,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                    stdout=subprocess.DEVNULL, stderr=stderr)
         self.known = set()
         main = self.wait_window(MAIN_TITLE, "the main window")
         return main
@@ -558,6 +558,23 @@ def run_signals(s):
         saved = settings_of(settings)["projectname"]
         check(saved == name, f"after {sig.name} Trellan.xml names {saved!r}, expected {name!r}")
         print(sig.name, "saved", name)
+
+    # Settings that cannot be written (a folder in the way): no one is there to
+    # answer an error box, so the reason goes to standard error and the
+    # program ends all the same.
+    os.remove(settings)
+    os.mkdir(settings)
+    log = os.path.join(s.work, "stderr.txt")
+    with open(log, "wb") as err:
+        s.start_program(stderr=err)
+        s.app.send_signal(signal.SIGTERM)
+        s.wait_program_end()
+    with open(log, encoding="utf-8", errors="replace") as err:
+        said = err.read()
+    check("the settings were not saved" in said and "Trellan.xml" in said,
+          f"SIGTERM with unwritable settings: standard error holds {said!r}")
+    os.rmdir(settings)
+    print("SIGTERM with unwritable settings ended, reason on standard error")
 
 
 def icmp_allowed():

@@ -192,6 +192,26 @@ TEST(DefaultStrings, KeepTheBlanksThatMessagesAreJoinedWith)
     EXPECT_EQ(texts[146], "Radio Channel");
 }
 
+TEST(FillPlaceholders, PlaceholdersTakeTheirValuesInOnePass)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> values;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Folder %1.", {"C:\\Prog"}, "Folder C:\\Prog."},
+        // A translation may put the values in another order.
+        {"%2 then %1", {"a", "b"}, "b then a"},
+        // A value that looks like a placeholder is not expanded again.
+        {"%1 and %2", {"%2", "x"}, "%2 and x"},
+        {"%2 has no value, 100% stays", {"a"}, "%2 has no value, 100% stays"},
+        {"trailing %", {"a"}, "trailing %"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fill_placeholders(c.text, c.values), c.expected) << c.text;
+}
+
 TEST(DefaultStrings, SetDefaultLangReplacesAnOversizedOrEditedTable)
 {
     AppContext ctx;

@@ -501,6 +501,47 @@ INSTANTIATE_TEST_SUITE_P(Answers, ManualCheck,
                                            CheckCase{"unknown_0000", "VER. 0.000", false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// The real client sent to a loopback port where no server listens any more.
+class RefusingHttp final : public HttpClient {
+public:
+    RefusingHttp()
+    {
+        const HttpTestServer gone{ScriptedReply::http(200, "VER. 1.003")};
+        url_ = gone.url("/");
+    }
+    HttpResponse get(const std::string&) override { return real_->get(url_); }
+
+private:
+    std::string url_;
+    std::unique_ptr<HttpClient> real_ = make_curl_http_client({.connect_timeout_ms = 2000});
+};
+
+TEST_F(SoftOptionsTest, ManualCheckThatCannotReachTheServer_saysSo_theTimedCheckStaysSilent)
+{
+    RefusingHttp refusing;
+    Services unreachable{fake.boxes, fake.urls,      system_clock(), fake.echo,
+                         refusing,   *fake.launcher, fake.adapters};
+    program = std::make_unique<Program>(unreachable, dir.path().string());
+    dialog().show();
+    find<QTabWidget>("PC_Options")->setCurrentIndex(1);
+    click("CB_En_Con");
+    click("CB_Update");
+    click("Btn_Check_Update");
+    auto* link = find<QLabel>("LL_Check_Update");
+    QTRY_VERIFY_WITH_TIMEOUT(!link->isHidden(), 10000);
+    EXPECT_EQ(ss(link->text()), default_text(Str::UpdateServerUnreachable));
+    EXPECT_EQ(link->textFormat(), Qt::PlainText);
+    dialog().reject();
+
+    // The tick of the main window's timer asks the same server and says nothing.
+    QTimer* timer = main_window().Timer_Update();
+    timer->start(1);
+    QTRY_COMPARE_WITH_TIMEOUT(timer->interval(), 7200000, 10000);
+    QTest::qWait(200);
+    EXPECT_TRUE(find_in_main<QLabel>("LL_Update")->isHidden());
+    EXPECT_TRUE(fake.boxes.shown.empty());
+}
+
 TEST_F(SoftOptionsTest, SecondClickWhileACheckIsOut_startsNoSecondRequest)
 {
     settings("English", true, true);

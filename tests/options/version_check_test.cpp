@@ -49,7 +49,10 @@ TEST_P(VersionAnswer, ParsesAndComparesWithOwnVersion)
                               ? ScriptedReply::http(c.status, c.body, "Location: /elsewhere\r\n")
                               : ScriptedReply::http(c.status, c.body));
     const auto http = make_curl_http_client(short_timeouts());
-    EXPECT_EQ(Check_Version(*http, server.url(endpoint_path)), c.newer);
+    // Every row is an answer of the server, an error status or a redirect
+    // included: none counts as a server that could not be reached.
+    EXPECT_EQ(ask_version(*http, server.url(endpoint_path)),
+              c.newer ? VersionOutcome::newer : VersionOutcome::not_newer);
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].rfind(std::string("GET ") + endpoint_path + " HTTP/1.0\r\n", 0), 0u);
@@ -87,6 +90,7 @@ TEST(VersionCheck, UnreachableServerIsNotNewer)
     HttpTestServer server(ScriptedReply::silent());
     const auto http = make_curl_http_client({.connect_timeout_ms = 500, .total_timeout_ms = 500});
     EXPECT_FALSE(Check_Version(*http, server.url(endpoint_path)));
+    EXPECT_EQ(ask_version(*http, server.url(endpoint_path)), VersionOutcome::unreachable);
 }
 
 // An answer slow enough that a second start is sure to find the first running.

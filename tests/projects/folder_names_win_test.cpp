@@ -1,74 +1,15 @@
-// Configuration names that Windows cannot hold as a folder are refused, and
-// names that differ only in case name the same configuration.
+// On Windows: names that differ only in case name the same configuration, and
+// a name is refused where the updater could not open the image by its path.
 #include "projects/project_folders.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
+#include "common/win_text.h"
 #include "context/program_folders.h"
 #include "support/temp_dir.h"
 
 namespace trellan {
 namespace {
-
-struct NameCase {
-    const char* name;
-    const char* text;
-};
-
-void PrintTo(const NameCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const NameCase refused_names[] = {
-    {"deviceCon", "CON"},
-    {"deviceLowerCase", "nul"},
-    {"deviceWithExtension", "aux.txt"},
-    {"deviceWithBlanksBeforeExtension", "PRN  .cfg"},
-    {"serialPort", "COM1"},
-    {"printerPort", "lpt9"},
-    {"superscriptPort", "COM\xC2\xB9"},
-    {"lessThan", "a<b"},
-    {"greaterThan", "a>b"},
-    {"colon", "C:x"},
-    {"pipe", "a|b"},
-    {"question", "why?"},
-    {"star", "a*"},
-    {"doubleQuote", "a\"b"},
-    {"controlCharacter", "a\tb"},
-    {"trailingBlank", "Plant "},
-    {"trailingFullStop", "Plant."},
-};
-
-class WindowsRefusedName : public testing::TestWithParam<NameCase> {};
-
-TEST_P(WindowsRefusedName, isRefusedWithCannotCreate_andNothingIsMade)
-{
-    test::TempDir dir;
-    AppContext ctx;
-    set_program_folders(ctx, utf8_from_path(dir.path()));
-    EXPECT_EQ(create_new_project(ctx, GetParam().text), Str::NameNotValid);
-    EXPECT_TRUE(std::filesystem::is_empty(path_from_utf8(ctx.Dir_Projects)));
-    EXPECT_TRUE(ctx.Proj_Dir.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, WindowsRefusedName, testing::ValuesIn(refused_names),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
-
-TEST(WindowsNames, acceptedNamesNearTheReservedOnes_areCreated)
-{
-    test::TempDir dir;
-    AppContext ctx;
-    set_program_folders(ctx, utf8_from_path(dir.path()));
-    for (const char* name :
-         {"CONSOLE", "COM10", "LPT0", "Plant.A", "NULL", "\xC3\x89t\xC3\xA9 \xE6\xB0\xB4"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(create_new_project(ctx, name), std::nullopt);
-        EXPECT_TRUE(std::filesystem::is_directory(path_from_utf8(ctx.Proj_Dir) / "bin"));
-    }
-}
 
 TEST(WindowsNames, namesDifferingOnlyInCase_areOneConfiguration)
 {
@@ -81,6 +22,24 @@ TEST(WindowsNames, namesDifferingOnlyInCase_areOneConfiguration)
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0], "Plant A");
     EXPECT_EQ(Search_Open_Conf(list, "plant A"), 0);
+}
+
+TEST(WindowsNames, nameWhoseImagePathPassesMaxPath_isRefused_theLongestBelowIsCreated)
+{
+    test::TempDir dir;
+    AppContext ctx;
+    set_program_folders(ctx, utf8_from_path(dir.path()));
+    // PROJECTS\name\bin\bank.bin in fewer than 260 UTF-16 units.
+    const std::size_t longest = 259 - to_utf16(ctx.Dir_Projects).size() - 1 - 13;
+    ASSERT_LT(longest, 250u);
+
+    EXPECT_EQ(create_new_project(ctx, std::string(longest + 1, 'x')), Str::NameNotValid);
+    EXPECT_TRUE(std::filesystem::is_empty(path_from_utf8(ctx.Dir_Projects)));
+    EXPECT_TRUE(ctx.Proj_Dir.empty());
+
+    ASSERT_EQ(create_new_project(ctx, std::string(longest, 'x')), std::nullopt);
+    const std::string image = join_path(join_path(ctx.Proj_Dir, "bin"), "bank.bin");
+    EXPECT_EQ(to_utf16(image).size(), 259u);
 }
 
 } // namespace

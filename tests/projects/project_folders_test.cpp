@@ -125,7 +125,7 @@ TEST_F(NewProject, namesThatLeaveProjects_areRefusedAndCreateNothing)
         EXPECT_EQ(tree(), before);
         EXPECT_EQ(ctx.Proj_Dir, "");
     }
-    for (const std::string name : {"Plant A", ".hidden", "a..b"})
+    for (const std::string name : {"Plant A", "Plant.A", "a..b"})
         EXPECT_TRUE(is_plain_folder_name(name)) << name;
 }
 
@@ -159,14 +159,14 @@ TEST_F(NewProject, plantA_createsItsFoldersAndBecomesTheOpenOne)
     EXPECT_EQ(create_new_project(ctx, "Plant A"), Str::NameExists);
 }
 
-#ifndef _WIN32 // Windows refuses a trailing blank (see folder_names_win_test)
+// Not trimmed: leading blanks stay (a trailing one is refused, see
+// folder_names_test).
 TEST_F(NewProject, nameIsTakenExactlyAsTyped)
 {
-    ASSERT_EQ(create_new_project(ctx, " Plant A "), std::nullopt);
-    EXPECT_TRUE(fs::is_directory(projects() / " Plant A "));
-    EXPECT_EQ(ctx.Proj_Name, " Plant A ");
+    ASSERT_EQ(create_new_project(ctx, "  Plant A"), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(projects() / "  Plant A"));
+    EXPECT_EQ(ctx.Proj_Name, "  Plant A");
 }
-#endif
 
 TEST_F(Projects, listing_keepsOnlyVisibleFolders_sortedWithoutRegardToCase)
 {

@@ -1,4 +1,4 @@
-// Folder names on Windows; see folder_names.h.
+// Folder names that every system takes; see folder_names.h.
 #include "platform/folder_names.h"
 
 #include <algorithm>
@@ -32,7 +32,7 @@ bool is_device_name(std::string_view stem)
 
 bool system_accepts_folder_name(std::string_view name)
 {
-    if (name.empty() || name.back() == ' ' || name.back() == '.')
+    if (name.empty() || name.front() == '.' || name.back() == ' ' || name.back() == '.')
         return false;
     for (const char c : name) {
         if (static_cast<unsigned char>(c) < 0x20)
