@@ -1,10 +1,12 @@
 // The running program: the application context and the seven windows.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/windows.h"
 #include "context/app_context.h"
+#include "platform/termination.h"
 
 namespace trellan {
 
@@ -30,6 +32,12 @@ private:
     AppContext ctx_;
     Windows windows_;
 };
+
+// A log-out or `kill` ends the program as its close box does, with the
+// settings written: the watch calls from its own thread, and the main window
+// closes on the window thread. Null when the watch cannot be set up. The
+// watch must be destroyed before the program.
+std::unique_ptr<TerminationWatch> close_on_termination_requests(Program& program);
 
 // The services of a real run: Qt message boxes, the desktop browser, the
 // system clock, ICMP echo, libcurl and the process launcher.

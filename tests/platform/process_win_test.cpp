@@ -72,8 +72,9 @@ TEST_P(WindowsCommandLine, reachesTheProgramExactly_andSplitsAsOnLinux)
     test::TempDir dir;
     const fs::path program = install_stand_in(dir / "Prog Files", "TCP_48213_Update.exe");
     const std::string parameter = GetParam().parameter;
-    ASSERT_EQ(start_program_and_wait(utf8_from_path(program), parameter, system_clock(), 20000),
-              LaunchOutcome::exited);
+    ASSERT_EQ(
+        start_program_and_wait(utf8_from_path(program), parameter, system_clock(), 20000).kind,
+        LaunchOutcome::Kind::ended);
 
     const auto lines = recorded_lines(program);
     ASSERT_GE(lines.size(), 2u);
@@ -95,8 +96,8 @@ TEST(WindowsProcess, programFolderWithBlanksAndAnyCharacters_isFoundWhole)
     const std::string folder_name = "Pr\xC3\xB6g \xE6\xB0\xB4 \xF0\x9F\x94\xA7 (x86)";
     const fs::path program =
         install_stand_in(dir.path() / path_from_utf8(folder_name), "updater.exe");
-    ASSERT_EQ(start_program_and_wait(utf8_from_path(program), "x", system_clock(), 20000),
-              LaunchOutcome::exited);
+    ASSERT_EQ(start_program_and_wait(utf8_from_path(program), "x", system_clock(), 20000).kind,
+              LaunchOutcome::Kind::ended);
     const auto lines = recorded_lines(program);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(path_from_utf8(lines[1]), program.parent_path());
@@ -106,8 +107,9 @@ TEST(WindowsProcess, programFolderWithBlanksAndAnyCharacters_isFoundWhole)
 TEST(WindowsProcess, missingProgram_failsAtOnce_andIsNotRunning)
 {
     test::TempDir dir;
-    EXPECT_EQ(start_program_and_wait(utf8_from_path(dir / "missing.exe"), "", system_clock(), 5000),
-              LaunchOutcome::failed_to_start);
+    EXPECT_EQ(
+        start_program_and_wait(utf8_from_path(dir / "missing.exe"), "", system_clock(), 5000).kind,
+        LaunchOutcome::Kind::not_started);
     EXPECT_FALSE(last_started_program_running());
 }
 
@@ -122,7 +124,7 @@ TEST(WindowsProcess, timeOut_leavesTheProgramRunning_untilItEnds)
     const auto waited = std::chrono::steady_clock::now() - t0;
     ::SetEnvironmentVariableW(L"TRELLAN_STAND_IN_SLEEP_MS", nullptr);
 
-    EXPECT_EQ(outcome, LaunchOutcome::timed_out);
+    EXPECT_EQ(outcome.kind, LaunchOutcome::Kind::still_running);
     EXPECT_LT(waited, std::chrono::milliseconds(2500));
     EXPECT_TRUE(last_started_program_running());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
