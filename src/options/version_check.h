@@ -22,6 +22,11 @@ namespace trellan {
 // -1 when the text is no version.
 int Conv_Version(std::string_view ver_str);
 
+// Whether a server's answer is text at all: no NUL, no other control
+// character but blanks and line breaks, valid UTF-8. Binary bytes mean an
+// answer of something else (a broken or hostile server), never a version.
+bool is_text_answer(std::string_view answer);
+
 // Asks `url` for the newest version; true only when the server names one newer
 // than this program's own. Any failure of the request counts as "no newer".
 // With `cancel`, the request is abandoned (and counts as failed) soon after
