@@ -254,6 +254,11 @@ struct WardenSetup {
     const pid_t program = ::fork();
     if (program == 0)
         become_program(setup.child);
+    // Once the wait has given up, our last report finds no reader; the
+    // write then fails quietly instead of raising SIGPIPE.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
     // Only the program and what it starts hold the write ends now, so the
     // reads below end when they do.
     ::close(setup.child.output_write);
