@@ -14,14 +14,18 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "app/main_window.h"
@@ -568,6 +572,35 @@ TEST_F(BootTcpTest, ExecuteKeepsTheOutcomeAndTheUpdatersOutput)
     EXPECT_TRUE(fake.boxes.shown.empty()) << "nothing new is shown yet";
 }
 
+// Ends the test program with `what` when it is not destroyed in time: for
+// faults that hang the window thread rather than fail.
+class Watchdog {
+public:
+    Watchdog(std::chrono::seconds limit, const char* what)
+        : thread_([this, limit, what] {
+              const auto end = std::chrono::steady_clock::now() + limit;
+              while (!done_ && std::chrono::steady_clock::now() < end)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              if (!done_) {
+                  std::fprintf(stderr, "%s\n", what);
+                  std::abort();
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        done_ = true;
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::atomic<bool> done_ = false;
+    std::thread thread_;
+};
+
 // A log-out, `kill` or Ctrl+C while the updater is waited for: the wait ends
 // at once, the updater is left running, the settings are written and every
 // window closes, so the program can end.
@@ -580,6 +613,11 @@ TEST_F(BootTcpTest, ARequestToEndDuringTheUpdaterWait_endsTheWaitAndClosesWithSe
                      "#!/bin/sh\necho $$ > \"" + pid_file.string() + "\"\nexec sleep 60\n");
     ::chmod(updater.c_str(), 0755);
     using clock = std::chrono::steady_clock;
+    // The fault this catches leaves the window thread spinning in a modal
+    // loop that never ends: fail then instead of hanging.
+    const Watchdog watchdog(std::chrono::seconds(30),
+                            "the program never ended after a request to end during the "
+                            "updater wait");
 
     for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(sig);
