@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool newer = trellan::Check_Version(ok_answer, "http://127.0.0.1/");
     const int server = trellan::Conv_Version(trellan::trim_controls(body));
     FUZZ_CHECK(plausible(server));
-    // Newer exactly when the server's number beats 1002.
-    FUZZ_CHECK(newer == (server > 1002));
+    // Newer exactly when the answer is text and its number beats 1002.
+    FUZZ_CHECK(newer == (trellan::is_text_answer(body) && server > 1002));
     // A failed request never says "newer", whatever body came with it.
     FixedAnswer failed({false, 500, body, "scripted failure"});
     FUZZ_CHECK(!trellan::Check_Version(failed, "http://127.0.0.1/"));

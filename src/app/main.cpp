@@ -9,7 +9,6 @@
 #include "app/program.h"
 #include "common/product.h"
 #include "platform/program_folder.h"
-#include "platform/termination.h"
 #include "view/form.h"
 
 int main(int argc, char* argv[])
@@ -33,13 +32,8 @@ int main(int argc, char* argv[])
     if (!program.may_run())
         return 1;
     // A log-out or `kill` ends the program as its close box does, with the
-    // settings written. The watch calls from its own thread; the window is
-    // closed on the window thread. It is destroyed before the program.
-    const auto termination = trellan::watch_termination_requests([&program] {
-        QMetaObject::invokeMethod(
-            &program.main_window(), [&program] { program.main_window().close_on_request(); },
-            Qt::QueuedConnection);
-    });
+    // settings written. Destroyed before the program.
+    const auto termination = trellan::close_on_termination_requests(program);
     // The end of the desktop session (a Windows log-off or shut-down, a
     // session manager on Linux) asks every program to commit its data while
     // it still may: the same close, settings written.

@@ -332,6 +332,12 @@ void TFTrellaneFirmWare::closeEvent(QCloseEvent* event)
 
 void TFTrellaneFirmWare::close_on_request()
 {
+    // During the wait for the updater, the wait gives up first; the modal
+    // loops could not end while it blocks the one they all run inside.
+    if (waiting_for_program_) {
+        end_requested_ = true;
+        return;
+    }
     // Each modal dialog runs its own event loop inside one of our handlers;
     // dismissed here, those loops unwind once this returns. Done with result
     // Rejected, a dialog stores nothing, and a question counts as not answered
@@ -422,23 +428,35 @@ private:
 
 } // namespace
 
-void TFTrellaneFirmWare::Start_Program(const std::string& NomeSW, const std::string& Parameter,
-                                       std::uint8_t tipo)
+LaunchOutcome TFTrellaneFirmWare::Start_Program(const std::string& NomeSW,
+                                                const std::string& Parameter, std::uint8_t tipo)
 {
-    // `tipo` 0 shows the program's window normally, anything else starts it
-    // hidden (Windows; a Linux program has no such start state). The outcome
-    // is deliberately not reported.
     // One launched program at a time: a second updater must not write to the
     // device while the first still does, also after the wait gave up on it.
-    if (waiting_for_program_)
-        return;
+    if (waiting_for_program_) {
+        last_launch_ = LaunchOutcome{LaunchOutcome::Kind::refused_busy};
+        return *last_launch_;
+    }
     waiting_for_program_ = true;
+    end_requested_ = false;
+    LaunchOptions options;
+    // `tipo` 0 shows the program's window normally, anything else starts it
+    // hidden (Windows; a Linux program has no such start state).
+    options.hidden = tipo != 0;
+    if (ctx_.project_open())
+        options.output_log = join_path(ctx_.Proj_Dir, "updater.log");
+    options.give_up = &end_requested_;
     {
         const InputBlock block;
         RepaintingClock clock(services_.clock);
-        services_.launcher.launch_and_wait(NomeSW, Parameter, /*hidden=*/tipo != 0, clock);
+        last_launch_ = services_.launcher.launch_and_wait(NomeSW, Parameter, clock, options);
     }
     waiting_for_program_ = false;
+    // Asked to end meanwhile: now the dialogs can be dismissed and the
+    // window closed, settings written.
+    if (end_requested_)
+        close_on_request();
+    return *last_launch_;
 }
 
 } // namespace trellan

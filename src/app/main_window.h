@@ -5,12 +5,15 @@
 #pragma once
 
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "context/app_context.h"
+#include "platform/process.h"
 
 class QLabel;
 class QPushButton;
@@ -40,10 +43,18 @@ public:
     void Change_Language();
     void Save_Setting();
     void Update_Device();
-    // Starts a program and waits for it to end, at most the launch time-out;
-    // the windows repaint but take no input meanwhile. Does nothing while a
-    // program it started earlier is still running.
-    void Start_Program(const std::string& NomeSW, const std::string& Parameter, std::uint8_t tipo);
+    // Starts a program and waits for it and every process it starts to end,
+    // at most the launch time-out; the windows repaint but take no input
+    // meanwhile. Does nothing while a program it started earlier, or a
+    // process that one started, is still running. Its output goes to
+    // updater.log in the open configuration's folder. A request to end the
+    // program (close_on_request) ends the wait at once, the program left
+    // running, and then closes as requested. Returns what happened, and keeps
+    // it for last_launch().
+    LaunchOutcome Start_Program(const std::string& NomeSW, const std::string& Parameter,
+                                std::uint8_t tipo);
+    // What the last Start_Program did; nothing before the first.
+    const std::optional<LaunchOutcome>& last_launch() const { return last_launch_; }
     void Create_New_Project();
     void Open_Project();
     void Set_Files();
@@ -121,6 +132,11 @@ private:
     bool waiting_for_program_ = false;
     // close_on_request() is closing the window.
     bool closing_on_request_ = false;
+
+    // A request to end came during that wait; the wait gives up at its next
+    // poll and the close follows once it has.
+    std::atomic<bool> end_requested_ = false;
+    std::optional<LaunchOutcome> last_launch_;
 };
 
 } // namespace trellan

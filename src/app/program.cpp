@@ -87,6 +87,15 @@ Program::Program(Services& services, const std::string& dir_app, bool defer_dial
 
 Program::~Program() = default;
 
+std::unique_ptr<TerminationWatch> close_on_termination_requests(Program& program)
+{
+    TFTrellaneFirmWare* main = &program.main_window();
+    return watch_termination_requests([main] {
+        QMetaObject::invokeMethod(
+            main, [main] { main->close_on_request(); }, Qt::QueuedConnection);
+    });
+}
+
 Services& real_services()
 {
     static std::unique_ptr<EchoClient> echo = make_icmp_echo_client();

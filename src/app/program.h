@@ -6,6 +6,7 @@
 
 #include "app/window_set.h"
 #include "context/app_context.h"
+#include "platform/termination.h"
 
 class QLockFile;
 
@@ -50,6 +51,12 @@ private:
 
 // The file in the program folder that marks it as in use.
 inline constexpr const char* folder_lock_name = "Trellan.lock";
+
+// A log-out or `kill` ends the program as its close box does, with the
+// settings written: the watch calls from its own thread, and the main window
+// closes on the window thread. Null when the watch cannot be set up. The
+// watch must be destroyed before the program.
+std::unique_ptr<TerminationWatch> close_on_termination_requests(Program& program);
 
 // The services of a real run: Qt message boxes, the desktop browser, the
 // system clock, ICMP echo, libcurl and the process launcher.

@@ -1,6 +1,8 @@
 // The online version check and its worker thread.
 #include "options/version_check.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 #include "common/text_to_int.h"
 
@@ -19,6 +21,14 @@ int Conv_Version(std::string_view ver_str)
     return Text_To_Int(to_utf8(std::u32string_view(joined, 4)), -1);
 }
 
+bool is_text_answer(std::string_view answer)
+{
+    const auto binary = [](unsigned char c) {
+        return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f;
+    };
+    return std::none_of(answer.begin(), answer.end(), binary) && is_valid_utf8(answer);
+}
+
 VersionOutcome ask_version(HttpClient& http, const std::string& url,
                            const std::atomic<bool>* cancel)
 {
@@ -27,8 +37,10 @@ VersionOutcome ask_version(HttpClient& http, const std::string& url,
     // or a redirect is its answer, which names no version.
     if (!response.ok && response.status == 0)
         return VersionOutcome::unreachable;
-    // A failed request is an empty answer; why it failed is not reported.
-    const std::string answer = response.ok ? std::move(response.body) : std::string();
+    // A failed request, or one answered with binary bytes, is an empty
+    // answer; why it failed is not reported.
+    const std::string answer =
+        response.ok && is_text_answer(response.body) ? std::move(response.body) : std::string();
     const std::string_view trimmed = trim_controls(answer);
     const std::string upper = upper_ascii(trimmed);
     if (upper.empty() || upper == "VER. 0.000")

@@ -22,10 +22,15 @@ namespace trellan {
 // -1 when the text is no version.
 int Conv_Version(std::string_view ver_str);
 
+// Whether a server's answer is text at all: no NUL, no other control
+// character but blanks and line breaks, valid UTF-8. Binary bytes mean an
+// answer of something else (a broken or hostile server), never a version.
+bool is_text_answer(std::string_view answer);
+
 // What the version question came to.
 enum class VersionOutcome {
     newer, // the server names a version newer than this program's own
-    not_newer, // it answered, with no newer version (an error status included)
+    not_newer, // it answered, with no newer version (an error status or binary bytes included)
     unreachable, // no answer at all: no network, unknown host, refused, timed out
 };
 

@@ -24,6 +24,15 @@ struct CurlApi {
     const char* (*easy_strerror)(CURLcode) = nullptr;
     curl_slist* (*slist_append)(curl_slist*, const char*) = nullptr;
     void (*slist_free_all)(curl_slist*) = nullptr;
+    // A cancellable request runs through a multi handle, whose wait can be
+    // kept short in every phase of the transfer.
+    CURLM* (*multi_init)() = nullptr;
+    CURLMcode (*multi_add_handle)(CURLM*, CURL*) = nullptr;
+    CURLMcode (*multi_remove_handle)(CURLM*, CURL*) = nullptr;
+    CURLMcode (*multi_perform)(CURLM*, int*) = nullptr;
+    CURLMcode (*multi_poll)(CURLM*, curl_waitfd*, unsigned int, int, int*) = nullptr;
+    CURLMsg* (*multi_info_read)(CURLM*, int*) = nullptr;
+    CURLMcode (*multi_cleanup)(CURLM*) = nullptr;
     // What curl_global_init answered, once, when the library was opened.
     CURLcode init_code = CURLE_OK;
 };
@@ -39,6 +48,16 @@ static_assert(std::is_same_v<decltype(CurlApi::easy_cleanup), decltype(&::curl_e
 static_assert(std::is_same_v<decltype(CurlApi::easy_strerror), decltype(&::curl_easy_strerror)>);
 static_assert(std::is_same_v<decltype(CurlApi::slist_append), decltype(&::curl_slist_append)>);
 static_assert(std::is_same_v<decltype(CurlApi::slist_free_all), decltype(&::curl_slist_free_all)>);
+static_assert(std::is_same_v<decltype(CurlApi::multi_init), decltype(&::curl_multi_init)>);
+static_assert(
+    std::is_same_v<decltype(CurlApi::multi_add_handle), decltype(&::curl_multi_add_handle)>);
+static_assert(
+    std::is_same_v<decltype(CurlApi::multi_remove_handle), decltype(&::curl_multi_remove_handle)>);
+static_assert(std::is_same_v<decltype(CurlApi::multi_perform), decltype(&::curl_multi_perform)>);
+static_assert(std::is_same_v<decltype(CurlApi::multi_poll), decltype(&::curl_multi_poll)>);
+static_assert(
+    std::is_same_v<decltype(CurlApi::multi_info_read), decltype(&::curl_multi_info_read)>);
+static_assert(std::is_same_v<decltype(CurlApi::multi_cleanup), decltype(&::curl_multi_cleanup)>);
 
 // The table for `library` (HttpOptions::curl_library), made once and kept for
 // the life of the program. Fails with "libcurl (<name>) is not available:

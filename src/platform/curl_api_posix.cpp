@@ -37,7 +37,14 @@ Result<const CurlApi*> open_curl(const std::string& library)
                           resolve(handle, "curl_easy_cleanup", api->easy_cleanup) &&
                           resolve(handle, "curl_easy_strerror", api->easy_strerror) &&
                           resolve(handle, "curl_slist_append", api->slist_append) &&
-                          resolve(handle, "curl_slist_free_all", api->slist_free_all);
+                          resolve(handle, "curl_slist_free_all", api->slist_free_all) &&
+                          resolve(handle, "curl_multi_init", api->multi_init) &&
+                          resolve(handle, "curl_multi_add_handle", api->multi_add_handle) &&
+                          resolve(handle, "curl_multi_remove_handle", api->multi_remove_handle) &&
+                          resolve(handle, "curl_multi_perform", api->multi_perform) &&
+                          resolve(handle, "curl_multi_poll", api->multi_poll) &&
+                          resolve(handle, "curl_multi_info_read", api->multi_info_read) &&
+                          resolve(handle, "curl_multi_cleanup", api->multi_cleanup);
     if (!complete) {
         const std::string reason = not_available(library, ::dlerror());
         ::dlclose(handle);

@@ -21,6 +21,13 @@ Result<const CurlApi*> curl_api(const std::string& library)
         api.easy_strerror = &::curl_easy_strerror;
         api.slist_append = &::curl_slist_append;
         api.slist_free_all = &::curl_slist_free_all;
+        api.multi_init = &::curl_multi_init;
+        api.multi_add_handle = &::curl_multi_add_handle;
+        api.multi_remove_handle = &::curl_multi_remove_handle;
+        api.multi_perform = &::curl_multi_perform;
+        api.multi_poll = &::curl_multi_poll;
+        api.multi_info_read = &::curl_multi_info_read;
+        api.multi_cleanup = &::curl_multi_cleanup;
         // Starts Winsock for the whole program, once.
         api.init_code = ::curl_global_init(CURL_GLOBAL_DEFAULT);
     });

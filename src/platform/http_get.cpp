@@ -73,6 +73,43 @@ int check_cancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return cancel->load() ? 1 : 0;
 }
 
+// How long a cancellable transfer waits at most before it looks at its
+// flag again.
+constexpr int cancel_check_ms = 50;
+
+// Runs the transfer; a cancellable one through a multi handle whose waits
+// last at most cancel_check_ms, in every phase: libcurl's own progress
+// callback comes only about once a second while a connection is being made
+// or a name looked up. A cancelled transfer ends as the progress callback
+// would have ended it.
+CURLcode run_transfer(const CurlApi& curl, CURL* easy, const std::atomic<bool>* cancel)
+{
+    if (!cancel)
+        return curl.easy_perform(easy);
+    const std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl.multi_init(),
+                                                              curl.multi_cleanup);
+    if (!multi || curl.multi_add_handle(multi.get(), easy) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    while (!cancel->load()) {
+        int running = 0;
+        if (curl.multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (const CURLMsg* message = curl.multi_info_read(multi.get(), &left))
+                if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+                    result = message->data.result;
+            break;
+        }
+        curl.multi_poll(multi.get(), nullptr, 0, cancel_check_ms, nullptr);
+    }
+    curl.multi_remove_handle(multi.get(), easy);
+    return result;
+}
+
 class CurlHttpClient final : public HttpClient {
 public:
     explicit CurlHttpClient(HttpOptions options) : options_(options) {}
@@ -146,6 +183,13 @@ private:
         curl.easy_setopt(h, CURLOPT_USERAGENT, user_agent);
         // Signals for DNS time-outs are not thread-safe.
         curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+        // A name lookup still running when the request is given up is left
+        // to finish on its own thread instead of being waited for: the
+        // system's resolver can take tens of seconds, and the end of the
+        // program would wait with it.
+        curl.easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
+#endif
         curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                          clamp_timeout(options_.connect_timeout_ms, max_connect_timeout_ms));
         curl.easy_setopt(h, CURLOPT_TIMEOUT_MS,
@@ -164,7 +208,7 @@ private:
         }
 
         CurlTransfer transfer;
-        transfer.code = curl.easy_perform(h);
+        transfer.code = run_transfer(curl, h, cancel);
         transfer.error_text = error_buffer;
         transfer.code_text = curl.easy_strerror(transfer.code);
         curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.status);

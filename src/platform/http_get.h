@@ -45,7 +45,8 @@ struct HttpOptions {
 // with "libcurl (<name>) is not available: <reason>". Time-outs above the defaults (or zero, which
 // would mean "none") are cut to 10 s for the connection and 30 s in all, so a request always ends.
 // Safe to use from any thread; each request has its own handle. A cancelled
-// request ends within about a second, whatever the server does.
+// request ends within about 50 ms, whatever the server or the name lookup
+// does.
 std::unique_ptr<HttpClient> make_curl_http_client(HttpOptions options = {});
 
 } // namespace trellan

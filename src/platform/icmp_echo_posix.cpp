@@ -73,13 +73,14 @@ Result<in_addr> parse_ipv4(const std::string& host)
     return address;
 }
 
-std::uint16_t internet_checksum(const std::vector<std::uint8_t>& bytes)
+// Over a packet whose checksum field is filled in, a correct checksum gives 0.
+std::uint16_t internet_checksum(const std::uint8_t* bytes, std::size_t size)
 {
     std::uint32_t sum = 0;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    for (std::size_t i = 0; i + 1 < size; i += 2)
         sum += static_cast<std::uint32_t>(bytes[i] << 8 | bytes[i + 1]);
-    if (bytes.size() % 2 != 0)
-        sum += static_cast<std::uint32_t>(bytes.back() << 8);
+    if (size % 2 != 0)
+        sum += static_cast<std::uint32_t>(bytes[size - 1] << 8);
     while (sum >> 16)
         sum = (sum & 0xffffu) + (sum >> 16);
     return static_cast<std::uint16_t>(~sum);
@@ -126,7 +127,7 @@ public:
         put_u16(request, 4, identifier_);
         put_u16(request, 6, sequence);
         std::memcpy(request.data() + icmp_header_bytes, data.data(), data.size());
-        put_u16(request, 2, internet_checksum(request));
+        put_u16(request, 2, internet_checksum(request.data(), request.size()));
 
         sockaddr_in to{};
         to.sin_family = AF_INET;
@@ -139,16 +140,17 @@ public:
         if (sent < 0)
             return Error{"Cannot send the echo request to " + host + ": " + errno_text(errno)};
 
-        return wait_for_reply(*sock, *target, sequence, timeout_ms);
+        return wait_for_reply(*sock, *target, sequence, data, timeout_ms);
     }
 
 private:
     // Takes packets until our own reply arrives or the time is up. Anything
     // else that reaches the socket (other pingers' replies on a raw socket, a
-    // late reply to an earlier request, a reply from another address) is
-    // passed over and the wait goes on.
+    // late reply to an earlier request, a reply from another address, one
+    // that does not carry our data back, one damaged on the way) is passed
+    // over and the wait goes on.
     Result<EchoReply> wait_for_reply(const OpenSocket& sock, in_addr target, std::uint16_t sequence,
-                                     std::uint32_t timeout_ms) const
+                                     std::string_view data, std::uint32_t timeout_ms) const
     {
         using namespace std::chrono;
         const auto deadline = steady_clock::now() + milliseconds(timeout_ms);
@@ -176,7 +178,7 @@ private:
                     if (from.sin_addr.s_addr != target.s_addr)
                         continue;
                     if (const std::optional<std::size_t> data_bytes = our_reply_data_bytes(
-                            buffer.data(), static_cast<std::size_t>(got), sock.raw, sequence))
+                            buffer.data(), static_cast<std::size_t>(got), sock.raw, sequence, data))
                         return EchoReply{EchoReply::Kind::reply, *data_bytes};
                 }
             }
@@ -186,9 +188,12 @@ private:
     }
 
     // The payload size of `packet` if it is the reply to our request
-    // `sequence`, nothing if it is any other packet.
+    // `sequence` carrying `data`, nothing if it is any other packet. A reply
+    // longer than the request counts when it starts with our data: some
+    // devices pad their answers.
     std::optional<std::size_t> our_reply_data_bytes(const std::uint8_t* packet, std::size_t size,
-                                                    bool raw, std::uint16_t sequence) const
+                                                    bool raw, std::uint16_t sequence,
+                                                    std::string_view data) const
     {
         if (raw) {
             // A raw socket hands over the IP header too.
@@ -209,7 +214,16 @@ private:
         // has to check it here.
         if (raw && get_u16(packet + 4) != identifier_)
             return std::nullopt;
-        return size - icmp_header_bytes;
+        // The kernel checks what it hands to a datagram socket; a raw socket
+        // gets packets before any check.
+        if (raw && internet_checksum(packet, size) != 0)
+            return std::nullopt;
+        const std::size_t data_bytes = size - icmp_header_bytes;
+        if (data_bytes < data.size() ||
+            (!data.empty() &&
+             std::memcmp(packet + icmp_header_bytes, data.data(), data.size()) != 0))
+            return std::nullopt;
+        return data_bytes;
     }
 
     IcmpSocketKind kind_;

@@ -58,8 +58,9 @@ public:
             return Error{"Cannot open the ICMP service: " + win_error_text(::GetLastError())};
 
         std::vector<char> request(data.begin(), data.end());
-        // Room for one reply, its data and an ICMP error's quoted header.
-        std::vector<unsigned char> reply_buffer(sizeof(ICMP_ECHO_REPLY) + data.size() + 8 + 64);
+        // Room for one reply with the largest data a device may pad its
+        // answer to, and an ICMP error's quoted header.
+        std::vector<unsigned char> reply_buffer(sizeof(ICMP_ECHO_REPLY) + max_data_bytes + 8 + 64);
         const DWORD count = ::IcmpSendEcho2(
             icmp.get(), nullptr, nullptr, nullptr, target.S_un.S_addr,
             request.empty() ? nullptr : request.data(), static_cast<WORD>(request.size()), nullptr,
@@ -74,10 +75,11 @@ public:
         const auto* reply = reinterpret_cast<const ICMP_ECHO_REPLY*>(reply_buffer.data());
         const bool ours =
             reply->Status == IP_SUCCESS && reply->Address == target.S_un.S_addr &&
-            reply->DataSize == request.size() &&
+            reply->DataSize >= request.size() &&
             (request.empty() || std::memcmp(reply->Data, request.data(), request.size()) == 0);
-        // Anything else is an ICMP error (unreachable, TTL exceeded) or a
-        // stray answer: the device did not answer within the time.
+        // A longer answer that starts with our data counts: some devices pad
+        // their answers. Anything else is an ICMP error (unreachable, TTL
+        // exceeded) or a stray answer: the device did not answer in time.
         if (!ours)
             return EchoReply{EchoReply::Kind::timeout};
         return EchoReply{EchoReply::Kind::reply, reply->DataSize};

@@ -73,15 +73,15 @@ class ProcessLauncher final : public ProgramLauncher {
 public:
     explicit ProcessLauncher(std::uint32_t timeout_ms) : timeout_ms_(timeout_ms) {}
 
-    void launch_and_wait(const std::string& program, const std::string& parameter, bool hidden,
-                         Clock& clock) override
+    LaunchOutcome launch_and_wait(const std::string& program, const std::string& parameter,
+                                  Clock& clock, const LaunchOptions& options) override
     {
-        // A second updater must not write to the device while the first
-        // still does.
+        // A second updater must not write to the device while the first, or
+        // a process it started, still does.
         if (last_started_program_running())
-            return;
-        (void)start_program_and_wait(program, parameter, clock, timeout_ms_, /*poll_ms=*/10,
-                                     hidden);
+            return LaunchOutcome{LaunchOutcome::Kind::refused_busy};
+        return start_program_and_wait(program, parameter, clock, timeout_ms_, /*poll_ms=*/10,
+                                      options);
     }
 
 private:

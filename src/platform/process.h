@@ -2,6 +2,7 @@
 // with a time-out, as the updater is run.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,32 +35,78 @@ std::vector<std::string> split_command_line(std::string_view text);
 // backslash comes out as itself between quotes.
 std::string quote_command_argument(std::string_view arg);
 
-enum class LaunchOutcome { failed_to_start, exited, timed_out };
+// What became of one start of a program.
+struct LaunchOutcome {
+    enum class Kind {
+        // The system refused to start it; `reason` holds the system's text.
+        not_started,
+        // It ended, and so did every process it started; `exit_code` is its
+        // own (on POSIX, `signal` is the signal that ended it, if one did).
+        ended,
+        // It or a process it started still ran when the wait ended, at the
+        // time-out or because the wait was given up; it is left running.
+        still_running,
+        // Not started: the program started last, or a process it started,
+        // still runs.
+        refused_busy,
+    };
+    LaunchOutcome(Kind k = Kind::not_started) : kind(k) {}
+
+    Kind kind;
+    int exit_code = 0;
+    int signal = 0;
+    std::string reason;
+};
 
 // How long the updater is waited for at most.
 inline constexpr std::uint32_t launch_timeout_ms = 150000;
 
+// Where the started program's output goes, and when to stop waiting early.
+struct LaunchOptions {
+    // Starts it with its window hidden (Windows; Linux has no such start
+    // state and ignores it).
+    bool hidden = false;
+    // Its standard output and error, and those of every process it starts,
+    // go to this file, replaced at each start and cut off after
+    // `output_log_limit` bytes; the rest is read and dropped, so a program
+    // that writes much never blocks. Empty, or a path that is not a plain
+    // file (a link, a folder, a device): read and dropped, never passed on
+    // to this program's own output.
+    std::string output_log;
+    // Checked at every poll: once true, the wait ends as at the time-out and
+    // the program is left running.
+    const std::atomic<bool>* give_up = nullptr;
+};
+
+// The most of a started program's output that its log keeps.
+inline constexpr std::uint64_t output_log_limit = 4u << 20;
+
 // Starts `program` (a path, not looked up in PATH) with the arguments that
-// split_command_line(parameter) gives and waits for it: polls every `poll_ms`
-// and returns one more `poll_ms` after it ended, or after `timeout_ms` with the
-// program left running. A program that cannot be started returns at once.
-// No shell sees `parameter`, so its text is never run as commands. The child
-// gets none of this program's descriptors but standard input, output and
-// error, and starts with default signal handling. A child still running at
-// the time-out is reaped by a background thread once it ends, so it never
-// stays behind as a zombie.
+// split_command_line(parameter) gives and waits for it and every process it
+// starts: polls every `poll_ms` and returns one more `poll_ms` after the last
+// of them ended, or after `timeout_ms` with them left running. A program that
+// cannot be started returns at once. No shell sees `parameter`, so its text
+// is never run as commands. The child gets no descriptor of this program:
+// its standard input reads nothing and its output goes as `options` says. It
+// starts with default signal handling, in a process group of its own, so a
+// Ctrl+C meant for this program does not reach it. Processes still running at
+// the time-out are waited for by the system once they end, so none stays
+// behind as a zombie.
+// On Linux the program runs under a small watching process of ours that
+// adopts every process the program leaves behind (a child subreaper) and
+// ends when the last of them has; on Windows all of them run in one job,
+// and the wait lasts until the job has no process left.
 // On Windows the program gets the command line `"<program>" <parameter>` and
-// splits it itself; `hidden` starts it with its window hidden (Linux has no
-// such start state and ignores it).
+// splits it itself.
 // `clock` paces the wait: its sleep_ms is called between polls, so a caller
 // may do other work there (a window keeps repainting).
 LaunchOutcome start_program_and_wait(const std::string& program, const std::string& parameter,
                                      Clock& clock, std::uint32_t timeout_ms = launch_timeout_ms,
-                                     std::uint32_t poll_ms = 10, bool hidden = false);
+                                     std::uint32_t poll_ms = 10, const LaunchOptions& options = {});
 
-// Whether the program that start_program_and_wait started last is still
-// running, also when its wait has timed out. False before the first start
-// and when the last start failed.
+// Whether the program that start_program_and_wait started last, or any
+// process it started, is still running, also when its wait has timed out.
+// False before the first start and when the last start failed.
 bool last_started_program_running();
 
 // How the windows start the updater: one program at a time, waited for.
@@ -68,10 +115,11 @@ class ProgramLauncher {
 public:
     virtual ~ProgramLauncher() = default;
     // Starts `program` with `parameter` as start_program_and_wait does and
-    // waits for it, polling every 10 ms. Does nothing while the program it
-    // started last still runs, also after the wait for it timed out.
-    virtual void launch_and_wait(const std::string& program, const std::string& parameter,
-                                 bool hidden, Clock& clock) = 0;
+    // waits for it, polling every 10 ms. Refuses (refused_busy) while the
+    // program it started last, or a process that one started, still runs,
+    // also after the wait for it timed out.
+    virtual LaunchOutcome launch_and_wait(const std::string& program, const std::string& parameter,
+                                          Clock& clock, const LaunchOptions& options) = 0;
 };
 
 // The real launcher, giving up the wait after `timeout_ms`.

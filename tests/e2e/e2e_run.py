@@ -559,6 +559,11 @@ def run_signals(s):
         check(saved == name, f"after {sig.name} Trellan.xml names {saved!r}, expected {name!r}")
         print(sig.name, "saved", name)
 
+    if icmp_allowed():
+        run_signal_during_update(s)
+    else:
+        print("SIGTERM during the updater wait left out: this user may open no ICMP socket")
+
     # Settings that cannot be written (a folder in the way): no one is there to
     # answer an error box, so the reason goes to standard error and the
     # program ends all the same.
@@ -575,6 +580,67 @@ def run_signals(s):
           f"SIGTERM with unwritable settings: standard error holds {said!r}")
     os.rmdir(settings)
     print("SIGTERM with unwritable settings ended, reason on standard error")
+
+
+SLOW_UPDATER = """#!/bin/sh
+# Stand-in for an updater that takes long: says it runs, then works on.
+echo $$ > "$(dirname "$0")/updater.pid"
+exec sleep 120
+"""
+
+
+def run_signal_during_update(s):
+    """SIGTERM while the program waits for the updater: the wait ends at once,
+    the settings are written, the program ends, the updater goes on."""
+    prog = s.prog_dir
+    settings = os.path.join(prog, "Trellan.xml")
+    pid_file = os.path.join(prog, "updater.pid")
+    updater = os.path.join(prog, "TCP_48213_Update.exe")
+    with open(updater, "w", encoding="utf-8") as f:
+        f.write(SLOW_UPDATER)
+    os.chmod(updater, 0o755)
+
+    main = s.start_program()  # the last configuration is open again
+    s.click(main, BTN_CREATE_BIN)
+    boot = s.wait_window(BOOT_TITLE, "the device update dialog")
+    s.click_field_and_type(boot, E_IP1, "127.0.0.1")
+    s.click(boot, BTN_PING)
+    deadline = time.monotonic() + WAIT
+    while s.count_colour(boot, LPING_AREA, (0, 128, 0)) <= 20:
+        check(time.monotonic() < deadline, "the ping of 127.0.0.1 found nothing")
+        time.sleep(0.1)
+    s.click(boot, BTN_NEXT)
+    s.click(boot, s.execute_button(boot))
+    deadline = time.monotonic() + WAIT
+    while not os.path.exists(pid_file) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    check(os.path.exists(pid_file), "the updater was not started")
+    time.sleep(0.3)
+    with open(pid_file, encoding="utf-8") as f:
+        updater_pid = int(f.read().strip())
+    os.remove(settings)
+    try:
+        sent = time.monotonic()
+        s.app.send_signal(signal.SIGTERM)
+        try:
+            s.app.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure("SIGTERM during the updater wait did not end the program")
+        check(s.app.returncode == 0, f"the program ended with status {s.app.returncode}")
+        s.app = None
+        print(f"SIGTERM during the updater wait: ended after {time.monotonic() - sent:.2f} s")
+        check(os.path.exists(settings), "SIGTERM during the updater wait left no Trellan.xml")
+        check(settings_of(settings)["ipaddress"] == "127.0.0.1",
+              "Trellan.xml does not hold the address of the update")
+        try:
+            os.kill(updater_pid, 0)
+        except ProcessLookupError:
+            raise Failure("the updater did not outlive the program")
+    finally:
+        try:
+            os.kill(updater_pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
 
 
 def icmp_allowed():

@@ -294,19 +294,44 @@ TEST_P(IcmpEchoKind, onlyTheReplyToOurOwnRequestCounts)
         std::memcpy(other_seq, id_seq, 4);
         other_id[0] ^= 0x5a;
         other_seq[3] ^= 0x01;
-        // Each decoy has its own payload size, so a wrongly accepted one
-        // shows by its byte count.
-        send_to_loopback(forger, icmp_packet(0, other_seq, "1")); // other sequence
-        send_to_loopback(forger, icmp_packet(0, other_id, "22")); // other identifier
-        send_to_loopback(other_source, icmp_packet(0, id_seq, "333")); // other address
-        send_to_loopback(forger, icmp_packet(8, id_seq, "4444")); // a request, not a reply
+        // Each decoy differs from the right reply in one respect and has a
+        // payload size of its own, so a wrongly accepted one shows by its
+        // byte count.
+        const std::string ours = "127.0.0.1";
+        struct Decoy {
+            int fd;
+            std::uint8_t type;
+            const std::uint8_t* id_seq;
+            std::string payload;
+            bool bad_checksum;
+        };
+        const Decoy decoys[] = {
+            {forger, 0, other_seq, ours + "a", false}, // other sequence
+            {forger, 0, other_id, ours + "bb", false}, // other identifier
+            {other_source, 0, id_seq, ours + "ccc", false}, // other address
+            {forger, 8, id_seq, ours + "dddd", false}, // a request, not a reply
+            {forger, 0, id_seq, "127.0.0.2eeeee", false}, // other data
+            {forger, 0, id_seq, "127.0.0.", false}, // our data cut short
+            {forger, 0, id_seq, "", false}, // no data at all
+            {forger, 0, id_seq, ours + "ffffffff", true}, // damaged on the way
+        };
+        for (const Decoy& d : decoys) {
+            // The kernel drops damaged packets before a datagram socket.
+            if (d.bad_checksum && kind != IcmpSocketKind::raw)
+                continue;
+            std::vector<std::uint8_t> packet = icmp_packet(d.type, d.id_seq, d.payload);
+            if (d.bad_checksum)
+                packet[2] ^= 0x01;
+            send_to_loopback(d.fd, packet);
+        }
         std::this_thread::sleep_for(milliseconds(200));
-        send_to_loopback(forger, icmp_packet(0, id_seq, "the-right-one")); // 13 bytes
+        // Padded by the device: still our answer.
+        send_to_loopback(forger, icmp_packet(0, id_seq, ours + "-padded-")); // 17 bytes
         pinger.join();
         ::close(sniffer);
         ::close(forger);
         ::close(other_source);
-        return describe(result) == "reply with 13 bytes" ? "" : describe(result);
+        return describe(result) == "reply with 17 bytes" ? "" : describe(result);
     });
 }
 

@@ -9,7 +9,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "common/paths.h"
@@ -72,8 +75,9 @@ TEST_P(WindowsCommandLine, reachesTheProgramExactly_andSplitsAsOnLinux)
     test::TempDir dir;
     const fs::path program = install_stand_in(dir / "Prog Files", "TCP_48213_Update.exe");
     const std::string parameter = GetParam().parameter;
-    ASSERT_EQ(start_program_and_wait(utf8_from_path(program), parameter, system_clock(), 20000),
-              LaunchOutcome::exited);
+    ASSERT_EQ(
+        start_program_and_wait(utf8_from_path(program), parameter, system_clock(), 20000).kind,
+        LaunchOutcome::Kind::ended);
 
     const auto lines = recorded_lines(program);
     ASSERT_GE(lines.size(), 2u);
@@ -95,8 +99,8 @@ TEST(WindowsProcess, programFolderWithBlanksAndAnyCharacters_isFoundWhole)
     const std::string folder_name = "Pr\xC3\xB6g \xE6\xB0\xB4 \xF0\x9F\x94\xA7 (x86)";
     const fs::path program =
         install_stand_in(dir.path() / path_from_utf8(folder_name), "updater.exe");
-    ASSERT_EQ(start_program_and_wait(utf8_from_path(program), "x", system_clock(), 20000),
-              LaunchOutcome::exited);
+    ASSERT_EQ(start_program_and_wait(utf8_from_path(program), "x", system_clock(), 20000).kind,
+              LaunchOutcome::Kind::ended);
     const auto lines = recorded_lines(program);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(path_from_utf8(lines[1]), program.parent_path());
@@ -106,8 +110,9 @@ TEST(WindowsProcess, programFolderWithBlanksAndAnyCharacters_isFoundWhole)
 TEST(WindowsProcess, missingProgram_failsAtOnce_andIsNotRunning)
 {
     test::TempDir dir;
-    EXPECT_EQ(start_program_and_wait(utf8_from_path(dir / "missing.exe"), "", system_clock(), 5000),
-              LaunchOutcome::failed_to_start);
+    EXPECT_EQ(
+        start_program_and_wait(utf8_from_path(dir / "missing.exe"), "", system_clock(), 5000).kind,
+        LaunchOutcome::Kind::not_started);
     EXPECT_FALSE(last_started_program_running());
 }
 
@@ -122,7 +127,7 @@ TEST(WindowsProcess, timeOut_leavesTheProgramRunning_untilItEnds)
     const auto waited = std::chrono::steady_clock::now() - t0;
     ::SetEnvironmentVariableW(L"TRELLAN_STAND_IN_SLEEP_MS", nullptr);
 
-    EXPECT_EQ(outcome, LaunchOutcome::timed_out);
+    EXPECT_EQ(outcome.kind, LaunchOutcome::Kind::still_running);
     EXPECT_LT(waited, std::chrono::milliseconds(2500));
     EXPECT_TRUE(last_started_program_running());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -130,6 +135,86 @@ TEST(WindowsProcess, timeOut_leavesTheProgramRunning_untilItEnds)
         ::Sleep(50);
     EXPECT_FALSE(last_started_program_running());
     EXPECT_FALSE(recorded_lines(program).empty());
+}
+
+// Sets environment variables for the stand-ins started while it lives.
+class StandInSettings {
+public:
+    StandInSettings(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> values)
+    {
+        for (const auto& [name, value] : values) {
+            ::SetEnvironmentVariableW(name, value);
+            names_.push_back(name);
+        }
+    }
+    ~StandInSettings()
+    {
+        for (const wchar_t* name : names_)
+            ::SetEnvironmentVariableW(name, nullptr);
+    }
+    StandInSettings(const StandInSettings&) = delete;
+    StandInSettings& operator=(const StandInSettings&) = delete;
+
+private:
+    std::vector<const wchar_t*> names_;
+};
+
+TEST(WindowsProcess, exitCodeAndOutput_reachTheOutcomeAndTheLog)
+{
+    test::TempDir dir;
+    const fs::path program = install_stand_in(dir.path(), "updater.exe");
+    const fs::path log = dir / "updater.log";
+    test::write_file(log, "an earlier run");
+    const StandInSettings settings{{L"TRELLAN_STAND_IN_EXIT", L"7"},
+                                   {L"TRELLAN_STAND_IN_OUTPUT", L"written\r\n"}};
+    LaunchOptions options;
+    options.output_log = utf8_from_path(log);
+    const LaunchOutcome outcome =
+        start_program_and_wait(utf8_from_path(program), "", system_clock(), 20000, 10, options);
+    EXPECT_EQ(outcome.kind, LaunchOutcome::Kind::ended);
+    EXPECT_EQ(outcome.exit_code, 7);
+    // The log is written by a thread of ours that may still be at it.
+    std::string text;
+    for (int i = 0; i < 200 && text != "written\r\nwritten\r\n"; ++i) {
+        ::Sleep(10);
+        text = test::read_file(log);
+    }
+    EXPECT_EQ(text, "written\r\nwritten\r\n");
+
+    const LaunchOutcome missing =
+        start_program_and_wait(utf8_from_path(dir / "missing.exe"), "", system_clock(), 5000);
+    EXPECT_EQ(missing.kind, LaunchOutcome::Kind::not_started);
+    EXPECT_FALSE(missing.reason.empty());
+}
+
+// The updater starts a process of its own and ends: the wait lasts until
+// that one has ended too, and no second updater starts meanwhile.
+TEST(WindowsProcess, aProcessTheProgramStarts_isWaitedFor)
+{
+    test::TempDir dir;
+    const fs::path program = install_stand_in(dir.path(), "spawner.exe");
+    const fs::path done = fs::path(program.native() + L".done");
+    const StandInSettings settings{{L"TRELLAN_STAND_IN_CHILD_MS", L"1500"}};
+    const auto t0 = std::chrono::steady_clock::now();
+    const LaunchOutcome outcome =
+        start_program_and_wait(utf8_from_path(program), "", system_clock(), 20000);
+    EXPECT_EQ(outcome.kind, LaunchOutcome::Kind::ended);
+    EXPECT_TRUE(fs::exists(done)) << "returned while the child still ran";
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1400));
+
+    // Given up at the time-out: the child still counts, and the launcher
+    // refuses a second updater until it has ended.
+    fs::remove(done);
+    EXPECT_EQ(start_program_and_wait(utf8_from_path(program), "", system_clock(), 200).kind,
+              LaunchOutcome::Kind::still_running);
+    EXPECT_TRUE(last_started_program_running());
+    const std::unique_ptr<ProgramLauncher> launcher = make_process_launcher(20000);
+    EXPECT_EQ(launcher->launch_and_wait(utf8_from_path(program), "", system_clock(), {}).kind,
+              LaunchOutcome::Kind::refused_busy);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (last_started_program_running() && std::chrono::steady_clock::now() < deadline)
+        ::Sleep(50);
+    EXPECT_TRUE(fs::exists(done));
 }
 
 } // namespace

@@ -151,9 +151,9 @@ TEST_P(IcmpNoise, errorsQuotingOurRequest_areNoAnswer_theRealReplyStillCounts)
         send_to_loopback(forger, icmp_error(11, 0, request)); // time exceeded
         send_to_loopback(forger, icmp_error(12, 0, request)); // parameter problem
         std::this_thread::sleep_for(200ms);
-        // The client is still waiting; the real reply carries 13 bytes, so a
-        // wrongly counted error would show by its size.
-        send_to_loopback(forger, echo_reply(request, "the-right-one"));
+        // The client is still waiting; the real reply carries our 16 bytes
+        // back, so a wrongly counted error would show by its size.
+        send_to_loopback(forger, echo_reply(request, payload));
         pinger.join();
         ::close(sniffer);
         ::close(forger);
@@ -161,7 +161,7 @@ TEST_P(IcmpNoise, errorsQuotingOurRequest_areNoAnswer_theRealReplyStillCounts)
             return "error: " + result.message();
         if (result->kind != EchoReply::Kind::reply)
             return "timed out";
-        if (result->data_bytes != 13)
+        if (result->data_bytes != payload.size())
             return "counted a packet of " + std::to_string(result->data_bytes) + " bytes";
         return "";
     });

@@ -16,14 +16,18 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "app/main_window.h"
@@ -643,6 +647,137 @@ TEST_F(BootTcpTest, OneUpdaterAtATime_inputDuringTheWaitIsDropped)
         QTest::qWait(10);
     click("Btn_Update");
     EXPECT_EQ(started(), 2u) << "once the first has ended, Execute runs again";
+}
+
+// What the updater did is kept for the window to show, and what it wrote
+// is in the configuration's folder, the last run only.
+TEST_F(BootTcpTest, ExecuteKeepsTheOutcomeAndTheUpdatersOutput)
+{
+    configuration();
+    const fs::path updater = dir / "TCP_48213_Update.exe";
+    const fs::path log = dir / "PROJECTS" / "Plant" / "updater.log";
+    FindingServices with(fake);
+    start(with.services).context().Last_IP = "127.0.0.1";
+    EXPECT_FALSE(program->main_window().last_launch().has_value());
+    dialog->show();
+    click("Btn_Ping");
+    click("Btn_Next");
+    ASSERT_TRUE(on_page_2());
+
+    click("Btn_Update");
+    ASSERT_TRUE(program->main_window().last_launch().has_value());
+    EXPECT_EQ(program->main_window().last_launch()->kind, LaunchOutcome::Kind::not_started);
+    EXPECT_FALSE(program->main_window().last_launch()->reason.empty());
+
+    for (const char* word : {"first", "second"}) {
+        test::write_file(updater,
+                         std::string("#!/bin/sh\necho ") + word + "\necho to-stderr >&2\nexit 3\n");
+        ::chmod(updater.c_str(), 0755);
+        click("Btn_Update");
+        const std::optional<LaunchOutcome>& outcome = program->main_window().last_launch();
+        ASSERT_TRUE(outcome.has_value());
+        EXPECT_EQ(outcome->kind, LaunchOutcome::Kind::ended);
+        EXPECT_EQ(outcome->exit_code, 3);
+        EXPECT_EQ(test::read_file(log), std::string(word) + "\nto-stderr\n");
+    }
+    EXPECT_TRUE(fake.boxes.shown.empty()) << "nothing new is shown yet";
+}
+
+// Ends the test program with `what` when it is not destroyed in time: for
+// faults that hang the window thread rather than fail.
+class Watchdog {
+public:
+    Watchdog(std::chrono::seconds limit, const char* what)
+        : thread_([this, limit, what] {
+              const auto end = std::chrono::steady_clock::now() + limit;
+              while (!done_ && std::chrono::steady_clock::now() < end)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              if (!done_) {
+                  std::fprintf(stderr, "%s\n", what);
+                  std::abort();
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        done_ = true;
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::atomic<bool> done_ = false;
+    std::thread thread_;
+};
+
+// A log-out, `kill` or Ctrl+C while the updater is waited for: the wait ends
+// at once, the updater is left running, the settings are written and every
+// window closes, so the program can end.
+TEST_F(BootTcpTest, ARequestToEndDuringTheUpdaterWait_endsTheWaitAndClosesWithSettings)
+{
+    configuration();
+    const fs::path updater = dir / "TCP_48213_Update.exe";
+    const fs::path pid_file = dir / "updater.pid";
+    test::write_file(updater,
+                     "#!/bin/sh\necho $$ > \"" + pid_file.string() + "\"\nexec sleep 60\n");
+    ::chmod(updater.c_str(), 0755);
+    using clock = std::chrono::steady_clock;
+    // The fault this catches leaves the window thread spinning in a modal
+    // loop that never ends: fail then instead of hanging.
+    const Watchdog watchdog(std::chrono::seconds(30),
+                            "the program never ended after a request to end during the "
+                            "updater wait");
+
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        fs::remove(pid_file);
+        FindingServices with(fake, 120000);
+        start(with.services).context().Last_IP = "127.0.0.1";
+        const auto watch = close_on_termination_requests(*program);
+        ASSERT_NE(watch, nullptr);
+        fs::remove(dir / "Trellan.xml");
+        program->main_window().show();
+
+        clock::time_point signalled{};
+        bool executed = false;
+        QTimer::singleShot(0, dialog, [&] {
+            click("Btn_Ping");
+            click("Btn_Next");
+            ASSERT_TRUE(on_page_2());
+            // Sent from inside the wait, once the updater is running.
+            QTimer::singleShot(300, dialog, [&] {
+                signalled = clock::now();
+                ::kill(::getpid(), sig);
+            });
+            // Should the request be lost, the test still ends.
+            QTimer::singleShot(8000, dialog, [&] { dialog->reject(); });
+            click("Btn_Update");
+            executed = true;
+        });
+        QTest::mouseClick(test::find_child<QPushButton>(program->main_window(), "Btn_CreateBin"),
+                          Qt::LeftButton);
+        const auto took = clock::now() - signalled;
+
+        ASSERT_TRUE(executed);
+        EXPECT_LT(took, std::chrono::milliseconds(2000)) << "the wait went on after the request";
+        const std::optional<LaunchOutcome>& outcome = program->main_window().last_launch();
+        ASSERT_TRUE(outcome.has_value());
+        EXPECT_EQ(outcome->kind, LaunchOutcome::Kind::still_running);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_FALSE(program->main_window().isVisible()) << "the program would not end";
+        const std::string saved = test::read_file(dir / "Trellan.xml");
+        EXPECT_NE(saved.find("<ipaddress>127.0.0.1</ipaddress>"), std::string::npos) << saved;
+
+        const std::string pid_text = test::read_file(pid_file);
+        ASSERT_FALSE(pid_text.empty());
+        const pid_t pid = static_cast<pid_t>(std::stoi(pid_text));
+        EXPECT_EQ(::kill(pid, SIGKILL), 0) << "the updater was not left running";
+        for (int i = 0; i < 200 && last_started_program_running(); ++i)
+            QTest::qWait(10);
+        program.reset();
+    }
 }
 
 // The Update Device step of the main window, from its button.

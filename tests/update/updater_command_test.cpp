@@ -93,7 +93,8 @@ TEST(UpdaterCommand, programFolderWithQuotesBlanksAndBackslashes_updaterGetsTheP
 
     const std::string text = updater_parameter_text("192.168.2.205", true, false, true, false,
                                                     master.string(), plant.string());
-    ASSERT_EQ(start_program_and_wait(program, text, system_clock()), LaunchOutcome::exited);
+    ASSERT_EQ(start_program_and_wait(program, text, system_clock()).kind,
+              LaunchOutcome::Kind::ended);
 
     std::vector<std::string> got;
     std::istringstream lines(test::read_file(out));
