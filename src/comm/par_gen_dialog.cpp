@@ -14,6 +14,7 @@
 #include <limits>
 #include <span>
 
+#include "common/paths.h"
 #include "common/product.h"
 #include "view/services.h"
 #include "comm/pargen_check.h"
@@ -282,14 +283,19 @@ void TFParGen::showEvent(QShowEvent* event)
 void TFParGen::FormShow()
 {
     const auto read = read_pargen_file(ctx_.File_ParGen);
-    if (!read.ok()) {
-        // The dialog still opens, with whatever the controls held before and
-        // the change flag as it was: nothing was loaded.
-        services_.boxes.error(this, read.message());
-        return;
-    }
-    show_values(*read ? pargen_values_from(**read) : pargen_defaults());
+    // A file that cannot be read shows the defaults, never what the fields
+    // held from another configuration; OK keeps that file beside the new one.
+    unreadable_file_ = !read.ok();
+    show_values(read.ok() && *read ? pargen_values_from(**read) : pargen_defaults());
     Is_Change = false;
+    if (!read.ok()) {
+        std::string kept_as = str(ctx_, Str::UnreadableKeptOnOk);
+        const std::string name =
+            utf8_from_path(path_from_utf8(unreadable_pargen_name(ctx_.File_ParGen)).filename());
+        if (const auto at = kept_as.find("%1"); at != std::string::npos)
+            kept_as.replace(at, 2, name);
+        services_.boxes.error(this, read.message() + "\n\n" + kept_as);
+    }
 }
 
 void TFParGen::changeEvent(QEvent* event)
@@ -336,6 +342,16 @@ void TFParGen::Btn_OKClick()
 {
     if (!Controllo_Dati())
         return;
+    // The file that could not be read is the user's: it goes aside before
+    // the new one takes its name, or nothing is written.
+    if (unreadable_file_) {
+        const auto kept = keep_unreadable_pargen(ctx_.File_ParGen);
+        if (!kept.ok()) {
+            services_.boxes.error(this, kept.message());
+            return;
+        }
+        unreadable_file_ = false;
+    }
     const Status written = write_pargen_file(ctx_.File_ParGen, values_from_controls());
     if (!written.ok()) {
         services_.boxes.error(this, written.message());

@@ -89,7 +89,21 @@ std::string pargen_document(const ParGenValues& values)
 
 Status write_pargen_file(const std::string& path, const ParGenValues& values)
 {
-    return save_file_atomic(path_from_utf8(path), pargen_document(values));
+    // The configuration's folder is written into only when it is a real one.
+    return save_file_atomic(path_from_utf8(path), pargen_document(values), {}, 1);
+}
+
+std::string unreadable_pargen_name(const std::string& path)
+{
+    return utf8_from_path(free_name_beside(path_from_utf8(path), unreadable_suffix));
+}
+
+Result<std::string> keep_unreadable_pargen(const std::string& path)
+{
+    auto kept = keep_beside(path_from_utf8(path), unreadable_suffix);
+    if (!kept)
+        return Error{kept.message()};
+    return utf8_from_path(*kept);
 }
 
 } // namespace trellan

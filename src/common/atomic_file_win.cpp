@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "common/paths.h"
 #include "common/win_handle.h"
@@ -65,13 +66,71 @@ DWORD attributes_of(const std::filesystem::path& path)
     return ::GetFileAttributesW(path.c_str());
 }
 
+std::string link_refused(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    return "Cannot write \"" + utf8_from_path(path) + "\": \"" + utf8_from_path(folder) +
+           "\" is a link, not a folder of the configuration";
+}
+
+// Removes the temporary files that killed saves left in `folder`: `prefix`
+// and eight hexadecimal digits. A running save keeps its temporary file open
+// without sharing deletion, so the removal fails for it and it stays.
+void remove_leftovers(const std::filesystem::path& folder, const std::wstring& prefix)
+{
+    WIN32_FIND_DATAW entry{};
+    const std::wstring pattern = (folder / (prefix + L"*")).wstring();
+    HANDLE find = ::FindFirstFileW(pattern.c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name.size() != prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0 ||
+            (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            continue;
+        if (name.find_first_not_of(L"0123456789abcdef", prefix.size()) != std::wstring::npos)
+            continue;
+        ::DeleteFileW((folder / name).c_str());
+    } while (::FindNextFileW(find, &entry));
+    ::FindClose(find);
+}
+
 } // namespace
 
 Status save_file_atomic(const std::filesystem::path& path, std::string_view data,
-                        const WriteFn& write_fn)
+                        const WriteFn& write_fn, int real_folders)
 {
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(L".");
+
+    // The last `real_folders` folders must be folders of their own, no
+    // symbolic link or junction, and they stay open without sharing deletion
+    // until the save is done: none of them can be renamed away or replaced by
+    // a link while the file is written.
+    std::vector<std::filesystem::path> chain;
+    std::filesystem::path base = folder;
+    for (int i = 0; i < real_folders && base.has_filename(); ++i) {
+        chain.insert(chain.begin(), base);
+        base = base.parent_path();
+    }
+    std::vector<WinHandle> held;
+    for (const std::filesystem::path& step : chain) {
+        WinHandle dir(::CreateFileW(step.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr));
+        if (!dir.valid())
+            return Status::failure(
+                describe("Cannot write", path, win_error_text(::GetLastError())));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(dir.get(), &info))
+            return Status::failure(
+                describe("Cannot write", path, win_error_text(::GetLastError())));
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            return Status::failure(link_refused(path, step));
+        if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            return Status::failure(describe("Cannot write", path, errno_reason(ENOTDIR)));
+        held.push_back(std::move(dir));
+    }
 
     const DWORD old = attributes_of(path);
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY))
@@ -82,14 +141,17 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
         return Status::failure(
             describe("Cannot replace", path, win_error_text(ERROR_ACCESS_DENIED)));
 
+    const std::wstring prefix = L"." + path.filename().wstring() + L".tmp-";
+    remove_leftovers(folder, prefix);
+
     // A fresh name beside the target, created exclusively.
     std::random_device random;
     int fd = -1;
     std::wstring temp_name;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         wchar_t suffix[16];
-        ::swprintf(suffix, 16, L".tmp-%08x", static_cast<unsigned>(random()));
-        temp_name = (folder / (L"." + path.filename().wstring() + suffix)).wstring();
+        ::swprintf(suffix, 16, L"%08x", static_cast<unsigned>(random()));
+        temp_name = (folder / (prefix + suffix)).wstring();
         fd = ::_wopen(temp_name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                       _S_IREAD | _S_IWRITE);
         if (fd < 0 && errno != EEXIST)
@@ -122,6 +184,65 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
         return Status::failure(describe("Cannot replace", path, win_error_text(::GetLastError())));
     temp.release();
     return {};
+}
+
+Status create_folder(const std::filesystem::path& path)
+{
+    if (!::CreateDirectoryW(path.c_str(), nullptr))
+        return Status::failure(win_error_text(::GetLastError()));
+    return {};
+}
+
+bool is_link(const std::filesystem::path& path)
+{
+    const DWORD attributes = attributes_of(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool is_real_folder(const std::filesystem::path& path)
+{
+    const DWORD attributes = attributes_of(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+namespace {
+
+std::filesystem::path name_beside(const std::filesystem::path& path, std::string_view suffix, int n)
+{
+    std::filesystem::path candidate = path;
+    candidate += to_utf16(suffix) + (n == 1 ? std::wstring() : L"-" + std::to_wstring(n));
+    return candidate;
+}
+
+} // namespace
+
+std::filesystem::path free_name_beside(const std::filesystem::path& path, std::string_view suffix)
+{
+    for (int n = 1;; ++n) {
+        std::filesystem::path candidate = name_beside(path, suffix, n);
+        if (attributes_of(candidate) == INVALID_FILE_ATTRIBUTES &&
+            (::GetLastError() == ERROR_FILE_NOT_FOUND || ::GetLastError() == ERROR_PATH_NOT_FOUND))
+            return candidate;
+    }
+}
+
+Result<std::filesystem::path> keep_beside(const std::filesystem::path& path,
+                                          std::string_view suffix)
+{
+    for (int n = 1; n <= 1000; ++n) {
+        std::filesystem::path kept = name_beside(path, suffix, n);
+        // Fails rather than replace an existing file.
+        if (::CopyFileW(path.c_str(), kept.c_str(), TRUE))
+            return kept;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+            continue;
+        if (error == ERROR_FILE_NOT_FOUND)
+            return std::filesystem::path();
+        return Error{describe("Cannot keep", path, win_error_text(error))};
+    }
+    return Error{describe("Cannot keep", path, errno_reason(EEXIST))};
 }
 
 Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_size)

@@ -155,6 +155,10 @@ const std::vector<std::string>& default_strings()
         "Are you sure to delete the Row number ", // 144
         "Enable", // 145
         "Radio Channel", // 146
+        "The fields show the defaults. OK keeps the file that could not be read as %1 and then "
+        "saves.", // 147
+        "The folder PROJECTS beside the program is a link or no folder: configurations are listed, "
+        "opened and created only in a real PROJECTS folder.", // 148
     };
     return texts;
 }
