@@ -256,7 +256,7 @@ TEST_F(ParGenDialogTest, UnreadableFileShowsTheDefaults_andOkKeepsItBesideTheNew
     ctx.File_ParGen = (dir / "B" / "ParGen.xml").string();
     open();
     ASSERT_EQ(fake.boxes.errors().size(), 1u);
-    const std::string& message = fake.boxes.errors()[0];
+    const std::string message = fake.boxes.errors()[0];
     EXPECT_NE(message.find("ParGen.xml"), std::string::npos) << message;
     EXPECT_NE(message.find("ParGen.xml.unreadable-2"), std::string::npos) << message;
     EXPECT_EQ(octets(), pargen_defaults().octets);

@@ -167,6 +167,9 @@ const char* const expected_defaults[] = {
     "Are you sure to delete the Row number ",
     "Enable",
     "Radio Channel",
+    "The fields show the defaults. OK keeps the file that could not be read as %1 and then saves.",
+    "The folder PROJECTS beside the program is a link or no folder: configurations are listed, "
+    "opened and created only in a real PROJECTS folder.",
 };
 
 TEST(DefaultStrings, MatchTheBuiltInTableEntryByEntry)
@@ -258,8 +261,12 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"lowerCaseStr_notAnEntryLine", "str12 = Open", {}, 0},
         FormatCase{"leadingTabsAndBlanks_trimmedAway", " \t STR12 = Open\t ", {{12, "Open"}}, 0},
         FormatCase{"laterLineWins", "STR12 = First\nSTR12 = Second", {{12, "Second"}}, 0, 2},
-        FormatCase{"lastIndex146_accepted", "STR146 = Channel", {{146, "Channel"}}, 0},
-        FormatCase{"index147_outOfRange", "STR147 = X", {}, 1},
+        FormatCase{"lastIndex_accepted",
+                   "STR" + std::to_string(lang_count - 1) + " = Channel",
+                   {{lang_count - 1, "Channel"}},
+                   0},
+        FormatCase{
+            "indexAfterTheLast_outOfRange", "STR" + std::to_string(lang_count) + " = X", {}, 1},
         FormatCase{"hugeIndex_outOfRange", "STR99999999999 = X", {}, 1},
         FormatCase{"negativeIndex_ignored", "STR-1 = X", {}, 1},
         FormatCase{"nonNumericIndex_ignored", "STRab = X", {}, 1},
