@@ -29,6 +29,7 @@
 #include "common/atomic_file.h"
 #include "context/settings_file.h"
 #include "image/bin_image.h"
+#include "projects/project_folders.h"
 #include "support/temp_dir.h"
 
 namespace trellan {
@@ -381,6 +382,39 @@ TEST_P(SaveFault, temporaryFileOfAKilledSave_isRemovedByTheNextSave)
     want.push_back("." + name + ".tmp-Zz99Yy");
     std::sort(want.begin(), want.end());
     EXPECT_EQ(left, want);
+}
+
+// A new configuration on a file system that has no inode left: string 30
+// comes with the system's reason, and the context stays as it was.
+TEST(NewConfigurationFault, noFreeInodes_givesTheSystemsReason)
+{
+    TempDir tmp;
+    const fs::path mount_point = tmp / "small";
+    fs::create_directory(mount_point);
+    EXPECT_CHILD_CHECK_PASSES([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0)
+            throw test::CannotCheckHere{std::string("no mount namespace: ") + std::strerror(errno)};
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", mount_point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=1m,nr_inodes=16") != 0)
+            throw test::CannotCheckHere{std::string("cannot mount a tmpfs: ") +
+                                        std::strerror(errno)};
+        AppContext ctx;
+        ctx.Dir_Projects = (mount_point / "PROJECTS").string();
+        fs::create_directory(ctx.Dir_Projects);
+        for (int i = 0; i < 64; ++i) {
+            std::error_code ec;
+            fs::create_directory(mount_point / ("filler" + std::to_string(i)), ec);
+        }
+        const auto refused = create_new_project(ctx, "Plant A");
+        if (!refused)
+            return "created on a file system without free inodes";
+        if (refused->message != Str::NameNotValid || refused->reason != std::strerror(ENOSPC))
+            return "wrong message or reason: " + refused->reason;
+        if (ctx.project_open())
+            return "the configuration was opened";
+        return "";
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySave, SaveFault, ::testing::ValuesIn(savers),
