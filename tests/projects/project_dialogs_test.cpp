@@ -451,5 +451,32 @@ TEST_F(ProjectDialogs, btnOpen_emptyProjectsConfirmedAtFirstShowing_leavesNoneOp
     EXPECT_TRUE(fake.boxes.shown.empty());
 }
 
+#ifndef _WIN32 // symbolic links
+// A PROJECTS replaced by a link (here to a stand-in for the root of the
+// disk): the open dialog lists none of it and says why; a new configuration
+// is refused with the same why.
+TEST_F(ProjectDialogs, projectsThatIsALink_listsNothing_andSaysSo)
+{
+    start();
+    const fs::path disk = dir / "disk";
+    fs::create_directories(disk / "etc");
+    fs::create_directories(disk / "home");
+    fs::remove_all(projects());
+    fs::create_directory_symlink(disk, projects());
+
+    run_modal("Btn_Open", open_dialog(), [&] {
+        EXPECT_EQ(list()->count(), 0);
+        ASSERT_EQ(fake.boxes.errors(), Texts{default_text(Str::ProjectsNotAFolder)});
+    });
+    new_dialog().show();
+    confirm_name("Plant A", false);
+    EXPECT_EQ(fake.boxes.errors().back(),
+              default_text(Str::NameNotValid) + "\n" + default_text(Str::ProjectsNotAFolder));
+    EXPECT_FALSE(fs::exists(disk / "Plant A"));
+    EXPECT_EQ(ctx().Proj_Dir, "");
+    new_dialog().reject();
+}
+#endif
+
 } // namespace
 } // namespace trellan
