@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/types.h>
 
 #include "common/result.h"
@@ -42,6 +43,22 @@ bool is_link(const std::filesystem::path& path);
 // result is the system's reason alone ("No space left on device"), for
 // showing under a message of the program's own.
 Status create_folder(const std::filesystem::path& path);
+
+// One entry of a folder listing.
+struct FolderEntry {
+    std::filesystem::path name; // the entry's own name, without its folder
+    bool link = false; // a symbolic link; on Windows any reparse point
+    bool folder = false; // a folder, or a link to one
+    bool regular_file = false; // a regular file, or a link to one
+};
+
+// The entries of `folder`, without "." and "..", in the order the system
+// gives them. A folder that cannot be listed gives none; a listing that
+// breaks off keeps what it found. On Windows it works at any path length.
+std::vector<FolderEntry> list_folder(const std::filesystem::path& folder);
+
+// Whether `path` is a folder or a link to one.
+bool is_folder(const std::filesystem::path& path);
 
 // Whether `path` is a folder and no link.
 bool is_real_folder(const std::filesystem::path& path);

@@ -287,6 +287,38 @@ bool is_link(const std::filesystem::path& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+std::vector<FolderEntry> list_folder(const std::filesystem::path& folder)
+{
+    std::vector<FolderEntry> entries;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return entries;
+    const int dir_fd = ::dirfd(dir);
+    while (const dirent* found = ::readdir(dir)) {
+        const std::string name = found->d_name;
+        if (name == "." || name == "..")
+            continue;
+        FolderEntry entry;
+        entry.name = name;
+        struct stat st {};
+        entry.link =
+            ::fstatat(dir_fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        if (::fstatat(dir_fd, found->d_name, &st, 0) == 0) {
+            entry.folder = S_ISDIR(st.st_mode);
+            entry.regular_file = S_ISREG(st.st_mode);
+        }
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+bool is_folder(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool is_real_folder(const std::filesystem::path& path)
 {
     struct stat st {};

@@ -63,7 +63,7 @@ private:
 
 DWORD attributes_of(const std::filesystem::path& path)
 {
-    return ::GetFileAttributesW(path.c_str());
+    return ::GetFileAttributesW(win_path(path).c_str());
 }
 
 std::string link_refused(const std::filesystem::path& path, const std::filesystem::path& folder)
@@ -78,7 +78,7 @@ std::string link_refused(const std::filesystem::path& path, const std::filesyste
 void remove_leftovers(const std::filesystem::path& folder, const std::wstring& prefix)
 {
     WIN32_FIND_DATAW entry{};
-    const std::wstring pattern = (folder / (prefix + L"*")).wstring();
+    const std::wstring pattern = win_path(folder / (prefix + L"*"));
     HANDLE find = ::FindFirstFileW(pattern.c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE)
         return;
@@ -89,7 +89,7 @@ void remove_leftovers(const std::filesystem::path& folder, const std::wstring& p
             continue;
         if (name.find_first_not_of(L"0123456789abcdef", prefix.size()) != std::wstring::npos)
             continue;
-        ::DeleteFileW((folder / name).c_str());
+        ::DeleteFileW(win_path(folder / name).c_str());
     } while (::FindNextFileW(find, &entry));
     ::FindClose(find);
 }
@@ -114,10 +114,10 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
     }
     std::vector<WinHandle> held;
     for (const std::filesystem::path& step : chain) {
-        WinHandle dir(::CreateFileW(step.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                    nullptr));
+        WinHandle dir(
+            ::CreateFileW(win_path(step).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!dir.valid())
             return Status::failure(
                 describe("Cannot write", path, win_error_text(::GetLastError())));
@@ -144,18 +144,30 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
     const std::wstring prefix = L"." + path.filename().wstring() + L".tmp-";
     remove_leftovers(folder, prefix);
 
-    // A fresh name beside the target, created exclusively.
+    // A fresh name beside the target, created exclusively. It is shared with
+    // no deleter while it is written: a save running beside this one cannot
+    // take it for a leftover.
     std::random_device random;
     int fd = -1;
     std::wstring temp_name;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         wchar_t suffix[16];
         ::swprintf(suffix, 16, L"%08x", static_cast<unsigned>(random()));
-        temp_name = (folder / (prefix + suffix)).wstring();
-        fd = ::_wopen(temp_name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                      _S_IREAD | _S_IWRITE);
-        if (fd < 0 && errno != EEXIST)
-            return Status::failure(describe("Cannot write", path, errno_reason(errno)));
+        temp_name = win_path(folder / (prefix + suffix));
+        HANDLE file = ::CreateFileW(temp_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+                continue;
+            return Status::failure(describe("Cannot write", path, win_error_text(error)));
+        }
+        fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            ::CloseHandle(file);
+            ::DeleteFileW(temp_name.c_str());
+            return Status::failure(describe("Cannot write", path, errno_reason(EMFILE)));
+        }
     }
     if (fd < 0)
         return Status::failure(describe("Cannot write", path, errno_reason(EEXIST)));
@@ -179,7 +191,7 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
         return Status::failure(describe("Cannot write", path, errno_reason(errno)));
     // Replaces the target in one step and returns only once the change is
     // on disk; a read-only or locked target refuses and stays as it was.
-    if (!::MoveFileExW(temp.name().c_str(), path.c_str(),
+    if (!::MoveFileExW(temp.name().c_str(), win_path(path).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return Status::failure(describe("Cannot replace", path, win_error_text(::GetLastError())));
     temp.release();
@@ -188,7 +200,7 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
 
 Status create_folder(const std::filesystem::path& path)
 {
-    if (!::CreateDirectoryW(path.c_str(), nullptr))
+    if (!::CreateDirectoryW(win_path(path).c_str(), nullptr))
         return Status::failure(win_error_text(::GetLastError()));
     return {};
 }
@@ -197,6 +209,36 @@ bool is_link(const std::filesystem::path& path)
 {
     const DWORD attributes = attributes_of(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::vector<FolderEntry> list_folder(const std::filesystem::path& folder)
+{
+    std::vector<FolderEntry> entries;
+    WIN32_FIND_DATAW found{};
+    const std::wstring pattern = win_path(folder / L"*");
+    HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE)
+        return entries;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        FolderEntry entry;
+        entry.name = name;
+        entry.link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entry.folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        entry.regular_file = !entry.folder && !(found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
+        entries.push_back(std::move(entry));
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+    return entries;
+}
+
+bool is_folder(const std::filesystem::path& path)
+{
+    const DWORD attributes = attributes_of(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool is_real_folder(const std::filesystem::path& path)
@@ -233,7 +275,7 @@ Result<std::filesystem::path> keep_beside(const std::filesystem::path& path,
     for (int n = 1; n <= 1000; ++n) {
         std::filesystem::path kept = name_beside(path, suffix, n);
         // Fails rather than replace an existing file.
-        if (::CopyFileW(path.c_str(), kept.c_str(), TRUE))
+        if (::CopyFileW(win_path(path).c_str(), win_path(kept).c_str(), TRUE))
             return kept;
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
@@ -249,7 +291,7 @@ Result<std::string> read_file(const std::filesystem::path& path, std::size_t max
 {
     // Opening never waits on a pipe's writer or a device: only a file on a
     // disk is read; anything else counts as unreadable.
-    const WinHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+    const WinHandle file(::CreateFileW(win_path(path).c_str(), GENERIC_READ,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
@@ -291,7 +333,7 @@ bool is_regular_file(const std::filesystem::path& path)
     const DWORD attributes = attributes_of(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    const WinHandle file(::CreateFileW(path.c_str(), 0,
+    const WinHandle file(::CreateFileW(win_path(path).c_str(), 0,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return file.valid() && ::GetFileType(file.get()) == FILE_TYPE_DISK;
@@ -301,7 +343,7 @@ bool is_readable_file(const std::filesystem::path& path)
 {
     if (!trellan::is_regular_file(path))
         return false;
-    const WinHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+    const WinHandle file(::CreateFileW(win_path(path).c_str(), GENERIC_READ,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return file.valid();

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 
 #include "common/atomic_file.h"
 #include "common/text.h"
@@ -60,10 +59,9 @@ std::optional<ProjectRefusal> create_new_project(AppContext& ctx, const std::str
     if (is_link(projects))
         return ProjectRefusal{Str::NameNotValid, str(ctx, Str::ProjectsNotAFolder)};
     const fs::path folder = projects / path_from_utf8(name);
-    std::error_code ec;
     // Only a folder (or a link to one) means the name is taken; a plain file
     // or a broken link of that name makes the creation below fail instead.
-    if (fs::is_directory(folder, ec))
+    if (is_folder(folder))
         return ProjectRefusal{Str::NameExists, {}};
     if (const Status made = create_folder(folder); !made)
         return ProjectRefusal{Str::NameNotValid, made.message()};
@@ -94,14 +92,11 @@ std::vector<std::string> Load_Existing_Configuration(const std::string& dir_proj
     const fs::path projects = path_from_utf8(dir_projects);
     if (!is_real_folder(projects))
         return names;
-    std::error_code ec;
-    // A listing that breaks off part-way keeps what it found so far.
-    for (fs::directory_iterator it(projects, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path entry = it->path().filename();
-        if (!survives_as_text(entry))
+    for (const FolderEntry& entry : list_folder(projects)) {
+        if (!survives_as_text(entry.name) || entry.link || !entry.folder)
             continue;
-        const std::string name = utf8_from_path(entry);
-        if (!name.empty() && name.front() != '.' && is_configuration_folder(projects, name))
+        const std::string name = utf8_from_path(entry.name);
+        if (!name.empty() && name.front() != '.')
             names.push_back(name);
     }
     std::sort(names.begin(), names.end(),
