@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "common/atomic_file.h"
 #include "context/program_folders.h"
 #include "support/temp_dir.h"
 
@@ -81,6 +84,29 @@ TEST(WindowsNames, namesDifferingOnlyInCase_areOneConfiguration)
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0], "Plant A");
     EXPECT_EQ(Search_Open_Conf(list, "plant A"), 0);
+}
+
+// A program folder deeper than 260 characters: configurations are created,
+// listed and reopened there as anywhere else.
+TEST(WindowsLongPaths, configurationsInADeepProgramFolder_areCreatedListedAndReopened)
+{
+    test::TempDir dir;
+    std::filesystem::path deep = dir.path();
+    while (deep.native().size() < 280) {
+        deep /= std::wstring(40, L'p');
+        ASSERT_TRUE(create_folder(deep).ok());
+    }
+    AppContext ctx;
+    set_program_folders(ctx, utf8_from_path(deep));
+    ASSERT_TRUE(is_real_projects_folder(ctx.Dir_Projects));
+    ASSERT_EQ(create_new_project(ctx, "Plant A"), std::nullopt);
+    ASSERT_EQ(create_new_project(ctx, "Plant B"), std::nullopt);
+    EXPECT_TRUE(is_real_folder(path_from_utf8(ctx.Proj_Dir) / "bin"));
+    EXPECT_EQ(Load_Existing_Configuration(ctx.Dir_Projects),
+              (std::vector<std::string>{"Plant A", "Plant B"}));
+    ctx.Proj_Name = "Plant A";
+    EXPECT_TRUE(reopen_last_project(ctx));
+    EXPECT_EQ(create_new_project(ctx, "plant a"), Str::NameExists);
 }
 
 } // namespace
