@@ -125,7 +125,11 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
         if (!::GetFileInformationByHandle(dir.get(), &info))
             return Status::failure(
                 describe("Cannot write", path, win_error_text(::GetLastError())));
-        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        // The handle's attributes name a reparse point on Windows; Wine
+        // tells it only by the name's attributes. Either one refuses.
+        const DWORD named = attributes_of(step);
+        if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+            (named != INVALID_FILE_ATTRIBUTES && (named & FILE_ATTRIBUTE_REPARSE_POINT)))
             return Status::failure(link_refused(path, step));
         if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             return Status::failure(describe("Cannot write", path, errno_reason(ENOTDIR)));
@@ -144,9 +148,9 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
     const std::wstring prefix = L"." + path.filename().wstring() + L".tmp-";
     remove_leftovers(folder, prefix);
 
-    // A fresh name beside the target, created exclusively. It is shared with
-    // no deleter while it is written: a save running beside this one cannot
-    // take it for a leftover.
+    // A fresh name beside the target, created exclusively. The C runtime
+    // opens it without sharing deletion: a save running beside this one
+    // cannot take it for a leftover while it is written.
     std::random_device random;
     int fd = -1;
     std::wstring temp_name;
@@ -154,20 +158,10 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
         wchar_t suffix[16];
         ::swprintf(suffix, 16, L"%08x", static_cast<unsigned>(random()));
         temp_name = win_path(folder / (prefix + suffix));
-        HANDLE file = ::CreateFileW(temp_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            const DWORD error = ::GetLastError();
-            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-                continue;
-            return Status::failure(describe("Cannot write", path, win_error_text(error)));
-        }
-        fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
-        if (fd < 0) {
-            ::CloseHandle(file);
-            ::DeleteFileW(temp_name.c_str());
-            return Status::failure(describe("Cannot write", path, errno_reason(EMFILE)));
-        }
+        fd = ::_wopen(temp_name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                      _S_IREAD | _S_IWRITE);
+        if (fd < 0 && errno != EEXIST)
+            return Status::failure(describe("Cannot write", path, errno_reason(errno)));
     }
     if (fd < 0)
         return Status::failure(describe("Cannot write", path, errno_reason(EEXIST)));

@@ -44,11 +44,15 @@ std::wstring win_path(const std::filesystem::path& path)
                      native[2] != L'?' && native[2] != L'.';
     if (!drive && !unc)
         return native; // relative, or already in a long or device form
-    std::wstring normal = path.lexically_normal().native();
+    // The long form is taken as it stands: separators must be backslashes
+    // and "." and ".." resolved beforehand. A UNC path is resolved behind its
+    // two leading separators, which the library would fold into one.
+    std::wstring normal =
+        (unc ? std::filesystem::path(native.substr(2)) : path).lexically_normal().native();
     for (wchar_t& c : normal)
         if (c == L'/')
             c = L'\\';
-    return unc ? L"\\\\?\\UNC\\" + normal.substr(2) : L"\\\\?\\" + normal;
+    return (unc ? L"\\\\?\\UNC\\" : L"\\\\?\\") + normal;
 }
 
 std::string win_error_text(unsigned long code)

@@ -80,6 +80,41 @@ TEST(WindowsReadFile, onlyDiskFilesAreRead)
     EXPECT_TRUE(read_file(dir / "big", 100));
 }
 
+// Makes `link` a symbolic link to the folder `target`. Wine takes
+// CreateSymbolicLinkW but makes nothing; there a link of the Linux side (which
+// Wine shows as a reparse point) is made with its own ln. False when neither
+// works here.
+bool make_folder_link(const fs::path& link, const fs::path& target)
+{
+    ::CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                          SYMBOLIC_LINK_FLAG_DIRECTORY |
+                              SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    if (is_link(link))
+        return true;
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    if (!unix_name)
+        return false;
+    const char* from = unix_name(target.c_str());
+    const char* to = unix_name(link.c_str());
+    if (!from || !to)
+        return false;
+    std::wstring command = L"ln -s \"" + to_utf16(from) + L"\" \"" + to_utf16(to) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &info))
+        return false;
+    ::WaitForSingleObject(info.hProcess, 10000);
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    for (int i = 0; i < 50 && !is_link(link); ++i)
+        ::Sleep(20);
+    return is_link(link);
+}
+
 // A folder to save into that is a symbolic link (a reparse point) is refused,
 // and nothing lands where it leads.
 TEST(WindowsAtomicSave, folderThatIsASymbolicLink_isRefused_nothingWrittenThrough)
@@ -89,10 +124,9 @@ TEST(WindowsAtomicSave, folderThatIsASymbolicLink_isRefused_nothingWrittenThroug
     fs::create_directories(dir / "PROJECTS" / "Plant B");
     const fs::path conf_link = dir / "PROJECTS" / "Plant A";
     const fs::path bin_link = dir / "PROJECTS" / "Plant B" / "bin";
-    const DWORD flags = SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
-    if (!::CreateSymbolicLinkW(conf_link.c_str(), (dir / "outside").c_str(), flags) ||
-        !::CreateSymbolicLinkW(bin_link.c_str(), (dir / "outside" / "bin").c_str(), flags))
-        GTEST_SKIP() << "no symbolic links here: " << win_error_text(::GetLastError());
+    if (!make_folder_link(conf_link, dir / "outside") ||
+        !make_folder_link(bin_link, dir / "outside" / "bin"))
+        GTEST_SKIP() << "no symbolic links can be made here";
     for (const fs::path& link : {conf_link, bin_link}) {
         EXPECT_TRUE(is_link(link)) << utf8_from_path(link);
         EXPECT_FALSE(is_real_folder(link)) << utf8_from_path(link);
@@ -130,6 +164,27 @@ TEST(WindowsAtomicSave, temporaryFileOfAKilledSave_isRemovedByTheNextSave)
     EXPECT_FALSE(fs::exists(dir / ".Trellan.xml.tmp-0123abcd"));
     EXPECT_TRUE(fs::exists(dir / ".Trellan.xml.tmp-notours!"));
     EXPECT_TRUE(fs::exists(running));
+}
+
+// Wine takes paths of any length, Windows only in the \\?\ form: this is the
+// form every file function is handed.
+TEST(WindowsLongPaths, longFullPathsTakeTheLongForm_othersStayAsTheyAre)
+{
+    const std::wstring name(120, L'n');
+    const struct {
+        std::wstring path;
+        std::wstring want;
+    } cases[] = {
+        {L"C:\\short\\ParGen.xml", L"C:\\short\\ParGen.xml"},
+        {L"C:\\" + name + L"/" + name + L"\\.\\x\\..\\bank.bin",
+         L"\\\\?\\C:\\" + name + L"\\" + name + L"\\bank.bin"},
+        {L"\\\\server\\share\\" + name + L"\\" + name,
+         L"\\\\?\\UNC\\server\\share\\" + name + L"\\" + name},
+        {L"\\\\?\\C:\\" + name + L"\\" + name, L"\\\\?\\C:\\" + name + L"\\" + name},
+        {name + L"\\" + name + L"\\relative", name + L"\\" + name + L"\\relative"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(win_path(c.path), c.want) << from_utf16(c.path);
 }
 
 // Removes a tree whatever the length of its paths.
@@ -183,7 +238,7 @@ TEST(WindowsLongPaths, deepFolder_savesReadsListsAndKeeps)
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.message().find("\\\\?\\"), std::string::npos) << refused.message();
     EXPECT_NE(refused.message().find(utf8_from_path(conf)), std::string::npos) << refused.message();
-    remove_deep(dir / std::wstring(40, L'd'));
+    remove_deep(dir.path() / std::wstring(40, L'd'));
 }
 
 } // namespace
