@@ -100,7 +100,13 @@ std::string unreadable_pargen_name(const std::string& path)
 
 Result<std::string> keep_unreadable_pargen(const std::string& path)
 {
-    auto kept = keep_beside(path_from_utf8(path), unreadable_suffix);
+    // Kept only where it will be replaced: never through a configuration
+    // folder that is a link, which the save refuses.
+    const std::filesystem::path file = path_from_utf8(path);
+    if (is_link(file.parent_path()))
+        return Error{"Cannot keep \"" + path + "\": \"" + utf8_from_path(file.parent_path()) +
+                     "\" is a link, not a folder of the configuration"};
+    auto kept = keep_beside(file, unreadable_suffix);
     if (!kept)
         return Error{kept.message()};
     return utf8_from_path(*kept);

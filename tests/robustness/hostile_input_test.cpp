@@ -465,6 +465,7 @@ TEST(ProjectLink, configurationFolderOrBinReplacedByALink_isNotWrittenThrough)
     const fs::path projects = tmp / "PROJECTS";
     const fs::path outside = tmp / "elsewhere";
     fs::create_directories(outside / "bin");
+    test::write_file(outside / "ParGen.xml", "<Par_Gen>");
     fs::create_directories(projects / "Plant B" / "bin");
     fs::create_directory_symlink(outside, projects / "Plant A");
     fs::create_directory_symlink(outside / "bin", projects / "Plant B" / "bin.link");
@@ -484,6 +485,11 @@ TEST(ProjectLink, configurationFolderOrBinReplacedByALink_isNotWrittenThrough)
                                       pargen_defaults());
          },
          projects / "Plant A"},
+        {"keepingUnreadableThroughConfigurationLink",
+         [&] {
+             return keep_unreadable_pargen((projects / "Plant A" / "ParGen.xml").string()).status();
+         },
+         projects / "Plant A"},
         {"imageThroughConfigurationLink",
          [&] { return builder.Save_Bin((projects / "Plant A").string()); }, projects / "Plant A"},
         {"imageThroughBinLink", [&] { return builder.Save_Bin((projects / "Plant B").string()); },
@@ -496,7 +502,8 @@ TEST(ProjectLink, configurationFolderOrBinReplacedByALink_isNotWrittenThrough)
             << c.fault << ": " << st.message();
     }
     EXPECT_TRUE(fs::is_empty(outside / "bin"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 2);
+    EXPECT_EQ(test::read_file(outside / "ParGen.xml"), "<Par_Gen>");
 }
 
 // Update Device while something swaps bin for a link to a folder outside and
