@@ -159,6 +159,8 @@ const std::vector<std::string>& default_strings()
         "saves.", // 147
         "The folder PROJECTS beside the program is a link or no folder: configurations are listed, "
         "opened and created only in a real PROJECTS folder.", // 148
+        "The updater cannot be started: this path is longer than it can take. Move the program to "
+        "a shorter folder.", // 149
     };
     return texts;
 }

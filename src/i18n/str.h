@@ -157,15 +157,13 @@ enum class Str : int {
     DeleteRowQuestion = 144, // "Are you sure to delete the Row number "
     Enable = 145, // "Enable"
     RadioChannel = 146, // "Radio Channel"
-    UnreadableKeptOnOk = 147, // "The fields show the defaults. OK keeps the file that could not be
-                              // read as %1 and then saves."
-    ProjectsNotAFolder =
-        148, // "The folder PROJECTS beside the program is a link or no folder: configurations are
-             // listed, opened and created only in a real PROJECTS folder."
+    UnreadableKeptOnOk = 147, // "The fields show the defaults. OK keeps the file ... as %1 ..."
+    ProjectsNotAFolder = 148, // "The folder PROJECTS beside the program is a link or no folder..."
+    UpdaterPathTooLong = 149, // "The updater cannot be started: this path is longer than ..."
 };
 
 // Entries in the table; a language file line outside 0..lang_count-1 is ignored.
-inline constexpr int lang_count = static_cast<int>(Str::ProjectsNotAFolder) + 1;
+inline constexpr int lang_count = static_cast<int>(Str::UpdaterPathTooLong) + 1;
 
 // The entry's present text; empty while the table is not loaded.
 const std::string& str(const AppContext& ctx, Str id);

@@ -2,6 +2,7 @@
 // with a time-out, as the updater is run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,11 @@ std::vector<std::string> split_command_line(std::string_view text);
 std::string quote_command_argument(std::string_view arg);
 
 enum class LaunchOutcome { failed_to_start, exited, timed_out };
+
+// The longest path a started program surely takes, as its own name and in
+// its arguments: a Windows program that does not know long paths stops at
+// 259 characters.
+std::size_t program_path_limit();
 
 // How long the updater is waited for at most.
 inline constexpr std::uint32_t launch_timeout_ms = 150000;

@@ -4,6 +4,7 @@
 #include "platform/process.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <mutex>
 #include <spawn.h>
@@ -109,6 +110,11 @@ public:
 };
 
 } // namespace
+
+std::size_t program_path_limit()
+{
+    return PATH_MAX - 1;
+}
 
 LaunchOutcome start_program_and_wait(const std::string& program, const std::string& parameter,
                                      Clock& clock, std::uint32_t timeout_ms, std::uint32_t poll_ms,

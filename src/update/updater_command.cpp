@@ -1,6 +1,7 @@
 // The updater's command line; see updater_command.h.
 #include "update/updater_command.h"
 
+#include "common/text.h"
 #include "context/app_context.h"
 #include "platform/process.h"
 
@@ -26,6 +27,28 @@ std::string updater_parameter_text(const std::string& address, bool firmware, bo
     text += quote_command_argument(join_path(dir_master, "sim48213.sim")) + " ";
     text += quote_command_argument(join_path(join_path(proj_dir, "bin"), "bank.bin"));
     return text;
+}
+
+std::string updater_firmware_path(const std::string& dir_master)
+{
+    return join_path(dir_master, "sim48213.sim");
+}
+
+std::string updater_image_path(const std::string& proj_dir)
+{
+    return join_path(join_path(proj_dir, "bin"), "bank.bin");
+}
+
+std::string updater_path_too_long(const std::string& dir_app, const std::string& dir_master,
+                                  const std::string& proj_dir, std::size_t limit)
+{
+    for (const std::string& path :
+         {updater_program_path(dir_app), updater_firmware_path(dir_master),
+          updater_image_path(proj_dir)})
+        // Counted in characters, as the system counts a path's length.
+        if (to_u32(path).size() > limit)
+            return path;
+    return {};
 }
 
 } // namespace trellan

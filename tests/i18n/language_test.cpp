@@ -170,6 +170,8 @@ const char* const expected_defaults[] = {
     "The fields show the defaults. OK keeps the file that could not be read as %1 and then saves.",
     "The folder PROJECTS beside the program is a link or no folder: configurations are listed, "
     "opened and created only in a real PROJECTS folder.",
+    "The updater cannot be started: this path is longer than it can take. Move the program to a "
+    "shorter folder.",
 };
 
 TEST(DefaultStrings, MatchTheBuiltInTableEntryByEntry)
