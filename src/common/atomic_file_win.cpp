@@ -118,9 +118,14 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
             ::CreateFileW(win_path(step).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (!dir.valid())
-            return Status::failure(
-                describe("Cannot write", path, win_error_text(::GetLastError())));
+        if (!dir.valid()) {
+            // Worded as the C runtime words a missing folder, as every other
+            // save failure for one is.
+            const DWORD error = ::GetLastError();
+            const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+            return Status::failure(describe(
+                "Cannot write", path, missing ? errno_reason(ENOENT) : win_error_text(error)));
+        }
         BY_HANDLE_FILE_INFORMATION info{};
         if (!::GetFileInformationByHandle(dir.get(), &info))
             return Status::failure(
