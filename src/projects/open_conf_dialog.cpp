@@ -129,7 +129,7 @@ void TFOpenConf::FormShow()
     SL = Load_Existing_Configuration(ctx_.Dir_Projects);
     // Configurations live only in a real PROJECTS folder; a link there
     // (perhaps to the whole disk) is not listed, and the user learns why.
-    if (!is_real_projects_folder(ctx_.Dir_Projects))
+    if (projects_folder_replaced(ctx_.Dir_Projects))
         services_.boxes.error(this, str(ctx_, Str::ProjectsNotAFolder));
 
     // Filling the list is not the user's choice; the preselection below sets

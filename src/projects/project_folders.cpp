@@ -81,6 +81,12 @@ bool is_real_projects_folder(const std::string& dir_projects)
     return is_real_folder(path_from_utf8(dir_projects));
 }
 
+bool projects_folder_replaced(const std::string& dir_projects)
+{
+    const fs::path projects = path_from_utf8(dir_projects);
+    return is_link(projects) || trellan::is_regular_file(projects);
+}
+
 void Set_Files(AppContext& ctx)
 {
     ctx.File_ParGen = ctx.Proj_Dir + path_separator + std::string(par_gen_file_name);

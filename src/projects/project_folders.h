@@ -46,6 +46,11 @@ std::optional<ProjectRefusal> create_new_project(AppContext& ctx, const std::str
 // listed, opened and created only in one.
 bool is_real_projects_folder(const std::string& dir_projects);
 
+// Whether something else stands where the PROJECTS folder belongs: a link
+// (perhaps to the root of the disk) or a file. A missing PROJECTS is not
+// that; it just holds no configuration.
+bool projects_folder_replaced(const std::string& dir_projects);
+
 // File_ParGen := Proj_Dir + separator + "ParGen.xml" (a bare name behind a
 // separator while no configuration is open; it is not used then).
 void Set_Files(AppContext& ctx);

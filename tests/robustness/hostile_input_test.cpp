@@ -572,6 +572,11 @@ TEST(ProjectLink, projectsFolderThatIsALink_isNeitherListedNorOpenedNorCreatedIn
     ctx.Dir_App = tmp.path().string();
     ctx.Dir_Projects = (tmp / "PROJECTS").string();
     EXPECT_FALSE(is_real_projects_folder(ctx.Dir_Projects));
+    EXPECT_TRUE(projects_folder_replaced(ctx.Dir_Projects));
+    EXPECT_FALSE(projects_folder_replaced(target.string()));
+    EXPECT_FALSE(projects_folder_replaced((tmp / "missing").string()));
+    test::write_file(tmp / "file", "x");
+    EXPECT_TRUE(projects_folder_replaced((tmp / "file").string()));
     EXPECT_EQ(Load_Existing_Configuration(ctx.Dir_Projects), std::vector<std::string>{});
     ctx.Proj_Name = "etc";
     EXPECT_FALSE(reopen_last_project(ctx));
