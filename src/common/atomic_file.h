@@ -44,6 +44,12 @@ bool is_link(const std::filesystem::path& path);
 // showing under a message of the program's own.
 Status create_folder(const std::filesystem::path& path);
 
+// Creates the folder `name` inside `parent`, which must be a real folder, not
+// a link: the parent is opened once without following a link and the folder
+// made inside what was opened. Failures as for create_folder; a parent that
+// is a link fails with the system's reason for it.
+Status create_folder_inside(const std::filesystem::path& parent, const std::filesystem::path& name);
+
 // One entry of a folder listing.
 struct FolderEntry {
     std::filesystem::path name; // the entry's own name, without its folder

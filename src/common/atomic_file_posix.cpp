@@ -281,6 +281,14 @@ Status create_folder(const std::filesystem::path& path)
     return {};
 }
 
+Status create_folder_inside(const std::filesystem::path& parent, const std::filesystem::path& name)
+{
+    const UniqueFd dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.valid() || ::mkdirat(dir.get(), name.c_str(), 0777) != 0)
+        return Status::failure(std::strerror(errno));
+    return {};
+}
+
 bool is_link(const std::filesystem::path& path)
 {
     struct stat st {};

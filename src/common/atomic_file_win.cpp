@@ -204,6 +204,21 @@ Status create_folder(const std::filesystem::path& path)
     return {};
 }
 
+Status create_folder_inside(const std::filesystem::path& parent, const std::filesystem::path& name)
+{
+    // The parent stays open without sharing deletion while the folder is
+    // made, so it cannot be swapped for a link meanwhile.
+    const WinHandle dir(
+        ::CreateFileW(win_path(parent).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!dir.valid())
+        return Status::failure(win_error_text(::GetLastError()));
+    if (is_link(parent))
+        return Status::failure(win_error_text(ERROR_CANT_ACCESS_FILE));
+    return create_folder(parent / name);
+}
+
 bool is_link(const std::filesystem::path& path)
 {
     const DWORD attributes = attributes_of(path);

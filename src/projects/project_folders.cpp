@@ -63,12 +63,14 @@ std::optional<ProjectRefusal> create_new_project(AppContext& ctx, const std::str
     // or a broken link of that name makes the creation below fail instead.
     if (is_folder(folder))
         return ProjectRefusal{Str::NameExists, {}};
-    if (const Status made = create_folder(folder); !made)
+    // Both are made inside the folder opened for them, never through a link
+    // swapped in after the checks above.
+    if (const Status made = create_folder_inside(projects, path_from_utf8(name)); !made)
         return ProjectRefusal{Str::NameNotValid, made.message()};
 
     // The image is written into bin later; if it cannot be made now, that
     // write fails and says so.
-    (void)create_folder(folder / bin_folder_name);
+    (void)create_folder_inside(folder, path_from_utf8(std::string(bin_folder_name)));
 
     ctx.Proj_Name = name;
     ctx.Proj_Dir = join_path(ctx.Dir_Projects, name);
