@@ -15,6 +15,7 @@
 
 #include "comm/network_findings.h"
 #include "comm/pargen_check.h"
+#include "common/paths.h"
 #include "common/product.h"
 #include "i18n/str.h"
 #include "view/accessibility.h"
@@ -303,16 +304,19 @@ void TFParGen::FormShow()
     // Each opening starts at the first octet, not where the last one ended.
     octet_fields_[ip_offset]->setFocus();
     const auto read = read_pargen_file(ctx_.File_ParGen);
-    if (!read.ok()) {
-        // The dialog still opens, with whatever the controls held before and
-        // the change flag as it was: nothing was loaded.
-        services_.boxes.error(this, read.message());
-        return;
-    }
-    show_values(*read ? pargen_values_from(**read) : pargen_defaults());
+    // A file that cannot be read shows the defaults, never what the fields
+    // held from another configuration; OK keeps that file beside the new one.
+    unreadable_file_ = !read.ok();
+    show_values(read.ok() && *read ? pargen_values_from(**read) : pargen_defaults());
     // Typing replaces it, as after Tab.
     octet_fields_[ip_offset]->selectAll();
     Is_Change = false;
+    if (!read.ok()) {
+        const std::string name =
+            utf8_from_path(path_from_utf8(unreadable_pargen_name(ctx_.File_ParGen)).filename());
+        services_.boxes.error(this,
+                              read.message() + "\n\n" + str(ctx_, Str::UnreadableKeptOnOk, {name}));
+    }
 }
 
 void TFParGen::changeEvent(QEvent* event)
@@ -359,6 +363,16 @@ void TFParGen::Btn_OKClick()
 {
     if (!Controllo_Dati())
         return;
+    // The file that could not be read is the user's: it goes aside before
+    // the new one takes its name, or nothing is written.
+    if (unreadable_file_) {
+        const auto kept = keep_unreadable_pargen(ctx_.File_ParGen);
+        if (!kept.ok()) {
+            services_.boxes.error(this, kept.message());
+            return;
+        }
+        unreadable_file_ = false;
+    }
     const Status written = write_pargen_file(ctx_.File_ParGen, values_from_controls());
     if (!written.ok()) {
         services_.boxes.error(this, written.message());

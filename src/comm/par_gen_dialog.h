@@ -82,6 +82,9 @@ private:
     Services& services_;
 
     bool Is_Change = false;
+    // The last opening found a ParGen.xml that could not be read; OK keeps it
+    // beside the new one before replacing it.
+    bool unreadable_file_ = false;
 
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;

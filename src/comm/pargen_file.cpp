@@ -89,7 +89,27 @@ std::string pargen_document(const ParGenValues& values)
 
 Status write_pargen_file(const std::string& path, const ParGenValues& values)
 {
-    return save_file_atomic(path_from_utf8(path), pargen_document(values));
+    // The configuration's folder is written into only when it is a real one.
+    return save_file_atomic(path_from_utf8(path), pargen_document(values), {}, 1);
+}
+
+std::string unreadable_pargen_name(const std::string& path)
+{
+    return utf8_from_path(free_name_beside(path_from_utf8(path), unreadable_suffix));
+}
+
+Result<std::string> keep_unreadable_pargen(const std::string& path)
+{
+    // Kept only where it will be replaced: never through a configuration
+    // folder that is a link, which the save refuses.
+    const std::filesystem::path file = path_from_utf8(path);
+    if (is_link(file.parent_path()))
+        return Error{"Cannot keep \"" + path + "\": \"" + utf8_from_path(file.parent_path()) +
+                     "\" is a link, not a folder of the configuration"};
+    auto kept = keep_beside(file, unreadable_suffix);
+    if (!kept)
+        return Error{kept.message()};
+    return utf8_from_path(*kept);
 }
 
 } // namespace trellan

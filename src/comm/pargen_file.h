@@ -132,8 +132,21 @@ ParGenValues pargen_values_from(const ParGenTexts& texts);
 // what the dialog shows for it: no selection.
 std::string pargen_document(const ParGenValues& values);
 
-// Replaces the file at `path` with pargen_document(values). On failure the
-// previous file is left as it was and the reason is returned.
+// Replaces the file at `path` with pargen_document(values). The folder it
+// lies in must be a real folder, not a link. On failure the previous file is
+// left as it was and the reason is returned.
 Status write_pargen_file(const std::string& path, const ParGenValues& values);
+
+// What a ParGen.xml that could not be read is kept as before it is replaced:
+// the file's name with this added (and "-2", "-3"... when that is taken).
+inline constexpr std::string_view unreadable_suffix = ".unreadable";
+
+// The name keep_unreadable_pargen would keep the file at `path` under now.
+std::string unreadable_pargen_name(const std::string& path);
+
+// Keeps the file at `path` beside it, under a name no file has yet, so that
+// replacing it loses nothing. Returns that name, empty when there is no file
+// to keep; or the reason it cannot be kept.
+Result<std::string> keep_unreadable_pargen(const std::string& path);
 
 } // namespace trellan

@@ -28,6 +28,33 @@ std::string from_utf16(std::wstring_view utf16)
     return out;
 }
 
+std::wstring win_path(const std::filesystem::path& path)
+{
+    // Folders stop at 248 characters (room for an 8.3 name), files at 260;
+    // anything from the lower bound on takes the long form.
+    constexpr std::size_t short_limit = 248;
+    const std::wstring& native = path.native();
+    if (native.size() < short_limit)
+        return native;
+    const auto is_sep = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    const bool drive =
+        native.size() >= 3 && native[1] == L':' && is_sep(native[2]) &&
+        ((native[0] >= L'A' && native[0] <= L'Z') || (native[0] >= L'a' && native[0] <= L'z'));
+    const bool unc = native.size() >= 3 && is_sep(native[0]) && is_sep(native[1]) &&
+                     native[2] != L'?' && native[2] != L'.';
+    if (!drive && !unc)
+        return native; // relative, or already in a long or device form
+    // The long form is taken as it stands: separators must be backslashes
+    // and "." and ".." resolved beforehand. A UNC path is resolved behind its
+    // two leading separators, which the library would fold into one.
+    std::wstring normal =
+        (unc ? std::filesystem::path(native.substr(2)) : path).lexically_normal().native();
+    for (wchar_t& c : normal)
+        if (c == L'/')
+            c = L'\\';
+    return (unc ? L"\\\\?\\UNC\\" : L"\\\\?\\") + normal;
+}
+
 std::string win_error_text(unsigned long code)
 {
     wchar_t* buffer = nullptr;

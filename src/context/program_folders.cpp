@@ -6,6 +6,7 @@
 #include <random>
 #include <system_error>
 
+#include "common/atomic_file.h"
 #include "common/paths.h"
 
 namespace trellan {
@@ -22,10 +23,9 @@ void set_program_folders(AppContext& ctx, const std::string& dir_app)
     ctx.Dir_Projects = join_path(dir, "PROJECTS");
     ctx.Dir_Language = join_path(dir, "LANGUAGE");
 
-    for (const std::string* folder : {&ctx.Dir_Master, &ctx.Dir_Projects, &ctx.Dir_Language}) {
-        std::error_code ignored;
-        std::filesystem::create_directory(path_from_utf8(*folder), ignored);
-    }
+    for (const std::string* folder : {&ctx.Dir_Master, &ctx.Dir_Projects, &ctx.Dir_Language})
+        if (!is_folder(path_from_utf8(*folder)))
+            (void)create_folder(path_from_utf8(*folder));
 
     ctx.Proj_Name.clear();
 }

@@ -198,6 +198,11 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "The program cannot write to its folder %1. Move the program to a folder you can write to.", // 179
     "The program is already running from the folder %1.", // 180
     "The update server cannot be reached", // 181
+    "The fields show the defaults. OK keeps the file that could not be read as %1 and then saves.", // 182
+    "The folder PROJECTS beside the program is a link or no folder: configurations are listed, "
+    "opened and created only in a real PROJECTS folder.", // 183
+    "The updater cannot be started: this path is longer than it can take. Move the program to a "
+    "shorter folder.", // 184
 };
 static_assert(std::ranges::none_of(texts, [](std::string_view text) { return text.empty(); }),
               "every entry of the string table needs its English text");

@@ -3,24 +3,22 @@
 #include "i18n/language.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "common/atomic_file.h"
 #include "common/paths.h"
 #include "common/text.h"
 
 namespace trellan {
-namespace {
 
-// A language name comes from the settings file; it names a file in the
-// language folder and nothing else.
-bool is_plain_name(const std::string& name)
+bool is_plain_language_name(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
+        return false;
+    // Nor a drive: on Windows "C:evil" is a file in drive C's current folder.
+    const std::filesystem::path path = path_from_utf8(name);
+    return !path.has_root_path() && path.filename() == path;
 }
-
-} // namespace
 
 const std::string& str(const AppContext& ctx, Str id)
 {
@@ -71,7 +69,7 @@ void Set_Default_Lang(AppContext& ctx)
 
 std::filesystem::path find_lang_file(const std::filesystem::path& folder, const std::string& name)
 {
-    if (folder.empty() || !is_plain_name(name))
+    if (folder.empty() || !is_plain_language_name(name))
         return {};
     const std::string file_name = name + ".lng";
     const std::filesystem::path exact = folder / path_from_utf8(file_name);
@@ -82,15 +80,13 @@ std::filesystem::path find_lang_file(const std::filesystem::path& folder, const 
     // differently from the file. Several candidates: take the first by name so
     // the choice does not depend on the order of the folder listing.
     std::filesystem::path found;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::filesystem::path& candidate = it->path();
-        const std::string candidate_name = utf8_from_path(candidate.filename());
-        if (!equals_ignore_case(candidate_name, file_name) || !trellan::is_regular_file(candidate))
+    for (const FolderEntry& entry : list_folder(folder)) {
+        const std::string candidate_name = utf8_from_path(entry.name);
+        if (!equals_ignore_case(candidate_name, file_name) ||
+            !trellan::is_regular_file(folder / entry.name))
             continue;
         if (found.empty() || candidate_name < utf8_from_path(found.filename()))
-            found = candidate;
+            found = folder / entry.name;
     }
     return found;
 }

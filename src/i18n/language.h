@@ -60,6 +60,11 @@ LoadedLanguage load_language(const std::string& dir_language, const std::string&
 // Lang_Name.
 void Load_Language(AppContext& ctx);
 
+// Whether a language name from the settings file names a file in the
+// language folder and nothing else: not empty, no separator, not "." or "..",
+// and no drive ("C:evil" names a file elsewhere on Windows).
+bool is_plain_language_name(const std::string& name);
+
 // The language file of `name` in `folder`: the exact name when it exists,
 // otherwise a file whose name matches without regard to case. Empty when there
 // is none, or when `name` could reach outside `folder`.

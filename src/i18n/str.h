@@ -207,10 +207,13 @@ enum class Str : int {
     ProgramFolderNotWritable = 179, // "The program cannot write to its folder %1. Move the ..."
     AlreadyRunning = 180, // "The program is already running from the folder %1."
     UpdateServerUnreachable = 181, // "The update server cannot be reached"
+    UnreadableKeptOnOk = 182, // "The fields show the defaults. OK keeps the file ... as %1 ..."
+    ProjectsNotAFolder = 183, // "The folder PROJECTS beside the program is a link or no folder..."
+    UpdaterPathTooLong = 184, // "The updater cannot be started: this path is longer than ..."
 };
 
 // Entries in the table; a language file line outside 0..lang_count-1 is ignored.
-inline constexpr int lang_count = static_cast<int>(Str::UpdateServerUnreachable) + 1;
+inline constexpr int lang_count = static_cast<int>(Str::UpdaterPathTooLong) + 1;
 
 // The entry's present text; empty while the table is not loaded.
 const std::string& str(const AppContext& ctx, Str id);

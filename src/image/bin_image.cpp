@@ -254,16 +254,17 @@ Status BinImageBuilder::Save_Bin(const std::string& proj_dir) const
     if (!built_)
         return Status::failure("Cannot write \"" + utf8_from_path(path) +
                                "\": no configuration image has been built");
-    // The image belongs inside the configuration. A bin that is a link (to a
-    // folder elsewhere, or anywhere) would have us replace a bank.bin outside
-    // it, so only a real folder is written into.
-    // A missing bin, or a file of that name, fails the save below with the
-    // system's own reason.
-    std::error_code ec;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(bin, ec)))
-        return Status::failure("Cannot write \"" + utf8_from_path(path) + "\": \"" +
-                               utf8_from_path(bin) +
-                               "\" is a link, not a folder of the configuration");
+    // The image belongs inside the configuration. A configuration folder or
+    // bin that is a link (to a folder elsewhere, or anywhere) would have us
+    // replace a bank.bin outside it, so only real folders are written into;
+    // the save opens both without following links, so a swap after this
+    // check is refused too. A missing bin, or a file of that name, fails the
+    // save below with the system's own reason.
+    for (const std::filesystem::path& folder : {bin.parent_path(), bin})
+        if (is_link(folder))
+            return Status::failure("Cannot write \"" + utf8_from_path(path) + "\": \"" +
+                                   utf8_from_path(folder) +
+                                   "\" is a link, not a folder of the configuration");
     const std::string_view bytes(reinterpret_cast<const char*>(image_.data()), image_.size());
     // Saving the same configuration again is the common case. A bank.bin that
     // already holds these bytes is what the device must receive, and it was
@@ -272,7 +273,7 @@ Status BinImageBuilder::Save_Bin(const std::string& proj_dir) const
     // size fails it and counts as different.
     if (const auto current = read_file(path, bin_image_size); current && *current == bytes)
         return {};
-    return save_file_atomic(path, bytes);
+    return save_file_atomic(path, bytes, {}, 2);
 }
 
 } // namespace trellan

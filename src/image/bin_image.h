@@ -42,8 +42,9 @@ public:
     Status Create_Bin(const std::string& file_pargen);
 
     // Replaces `proj_dir`/bin/bank.bin with the image atomically. The bin
-    // folder must exist already and be a real folder, not a link. On failure the old file stays as
-    // it was and the reason is returned; nothing is written before the first build. A bank.bin that
+    // folder must exist already; it and `proj_dir` must be real folders, not
+    // links. On failure the old file stays as it was and the reason is
+    // returned; nothing is written before the first build. A bank.bin that
     // already holds exactly the image is left untouched.
     Status Save_Bin(const std::string& proj_dir) const;
 

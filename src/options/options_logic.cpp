@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "common/atomic_file.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "i18n/language.h"
 #include "i18n/str.h"
 #include "platform/language_listing.h"
 
@@ -34,15 +36,14 @@ std::uint16_t le_u16(std::string_view b, std::size_t at)
 
 std::vector<std::string> Create_Lang_List(const std::string& dir_language, const NameOrder& before)
 {
-    namespace fs = std::filesystem;
     std::vector<std::string> list;
-    std::error_code ec;
-    fs::directory_iterator it(path_from_utf8(dir_language), ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = utf8_from_path(it->path().filename());
+    const std::filesystem::path folder = path_from_utf8(dir_language);
+    for (const FolderEntry& entry : list_folder(folder)) {
+        const std::string name = utf8_from_path(entry.name);
         // The loader finds a file whose name differs in case from the
-        // language's, so every one listed loads.
-        if (matches_lng_pattern(name) && listable_language_file(it->path()))
+        // language's, so every one listed loads. A link is never listed,
+        // whatever it points to.
+        if (matches_lng_pattern(name) && !entry.link && listable_language_file(folder / entry.name))
             list.push_back(name);
     }
     if (before)
@@ -105,10 +106,14 @@ std::string change_language_question(const AppContext& ctx, const std::string& f
 
 std::optional<std::string> flag_path(const std::string& dir_language, const std::string& name)
 {
-    std::error_code ec;
-    for (const std::string& file : {name + ".bmp", std::string("DefaultFlag.bmp")}) {
+    // A name that is not a plain file name (a separator, a drive as in
+    // "C:evil") would lead out of LANGUAGE: it has no flag of its own.
+    for (const std::string& file : {is_plain_language_name(name) ? name + ".bmp" : std::string(),
+                                    std::string("DefaultFlag.bmp")}) {
+        if (file.empty())
+            continue;
         std::string path = join_path(dir_language, file);
-        if (std::filesystem::is_regular_file(path_from_utf8(path), ec))
+        if (trellan::is_regular_file(path_from_utf8(path)))
             return path;
     }
     return std::nullopt;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,6 +58,11 @@ struct LaunchOutcome {
     int signal = 0;
     std::string reason;
 };
+
+// The longest path a started program surely takes, as its own name and in
+// its arguments: a Windows program that does not know long paths stops at
+// 259 characters.
+std::size_t program_path_limit();
 
 // How long the updater is waited for at most.
 inline constexpr std::uint32_t launch_timeout_ms = 150000;

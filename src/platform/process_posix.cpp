@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -356,6 +357,11 @@ LaunchOutcome not_started(int error)
 }
 
 } // namespace
+
+std::size_t program_path_limit()
+{
+    return PATH_MAX - 1;
+}
 
 LaunchOutcome start_program_and_wait(const std::string& program, const std::string& parameter,
                                      Clock& clock, std::uint32_t timeout_ms, std::uint32_t poll_ms,

@@ -141,6 +141,11 @@ LaunchOutcome not_started(DWORD error)
 
 } // namespace
 
+std::size_t program_path_limit()
+{
+    return MAX_PATH - 1;
+}
+
 LaunchOutcome start_program_and_wait(const std::string& program, const std::string& parameter,
                                      Clock& clock, std::uint32_t timeout_ms, std::uint32_t poll_ms,
                                      const LaunchOptions& options)

@@ -115,10 +115,16 @@ void TFNew_Project::Btn_OKClick()
     // Taken exactly as typed: a name with blanks at either end is the
     // user's choice.
     const std::string name = ss(E_New_Proj->text());
-    if (const std::optional<Str> refused = create_new_project(ctx_, name))
-        services_.boxes.error(this, str(ctx_, *refused));
-    else
+    if (const std::optional<ProjectRefusal> refused = create_new_project(ctx_, name)) {
+        // The system's reason, when there is one, on a line of its own below
+        // the message.
+        std::string text = str(ctx_, refused->message);
+        if (!refused->reason.empty())
+            text += "\n" + refused->reason;
+        services_.boxes.error(this, text);
+    } else {
         accept();
+    }
 }
 
 } // namespace trellan

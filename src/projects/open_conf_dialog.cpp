@@ -127,6 +127,10 @@ void TFOpenConf::resizeEvent(QResizeEvent* event)
 void TFOpenConf::FormShow()
 {
     SL = Load_Existing_Configuration(ctx_.Dir_Projects);
+    // Configurations live only in a real PROJECTS folder; a link there
+    // (perhaps to the whole disk) is not listed, and the user learns why.
+    if (projects_folder_replaced(ctx_.Dir_Projects))
+        services_.boxes.error(this, str(ctx_, Str::ProjectsNotAFolder));
 
     // Filling the list is not the user's choice; the preselection below sets
     // Name_Conf itself.

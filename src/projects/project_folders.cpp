@@ -3,10 +3,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 
+#include "common/atomic_file.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "i18n/str.h"
 #include "platform/folder_names.h"
 
 namespace trellan {
@@ -14,29 +15,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Whether `name` inside `projects` is a configuration: a folder, or a symbolic
-// link to a folder that lies inside `projects` (a link leading elsewhere would
-// let the program write outside its own tree).
+// Whether `name` inside `projects` is a configuration: a real folder, no
+// link. A link could lead anywhere, and the saves refuse to write through one.
 bool is_configuration_folder(const fs::path& projects, const std::string& name)
 {
-    std::error_code ec;
-    const fs::path entry = projects / path_from_utf8(name);
-    const fs::file_status status = fs::symlink_status(entry, ec);
-    if (ec)
-        return false;
-    if (fs::is_directory(status))
-        return true;
-    if (!fs::is_symlink(status))
-        return false;
+    return is_real_folder(projects / path_from_utf8(name));
+}
 
-    const fs::path target = fs::canonical(entry, ec);
-    if (ec || !fs::is_directory(target, ec))
-        return false;
-    const fs::path base = fs::canonical(projects, ec);
-    if (ec)
-        return false;
-    const fs::path inside = target.lexically_relative(base);
-    return !inside.empty() && inside != "." && *inside.begin() != "..";
+// Whether a name found in PROJECTS comes back as the same folder from its
+// UTF-8 text, as the settings file and the dialogs carry it: not so for bytes
+// that are not UTF-8 on Linux, or a lone surrogate on Windows.
+bool survives_as_text(const fs::path& entry)
+{
+    const std::string name = utf8_from_path(entry);
+    return is_valid_utf8(name) && path_from_utf8(name) == entry;
 }
 
 } // namespace
@@ -48,40 +40,56 @@ bool is_plain_folder_name(std::string_view name)
            system_accepts_folder_name(name);
 }
 
-std::optional<Str> create_new_project(AppContext& ctx, const std::string& name)
+std::optional<ProjectRefusal> create_new_project(AppContext& ctx, const std::string& name)
 {
     if (name.empty())
-        return Str::NameEmpty;
+        return ProjectRefusal{Str::NameEmpty, {}};
     // Checked before the file system is asked anything: "." and ".." always
     // exist, and "a/b" could exist somewhere else entirely.
     // No double quote either: a configuration's path travels to the updater
     // between double quotes.
     if (!is_plain_folder_name(name))
-        return Str::NameNotValid;
+        return ProjectRefusal{Str::NameNotValid, {}};
 
-    const fs::path folder = path_from_utf8(ctx.Dir_Projects) / path_from_utf8(name);
-    std::error_code ec;
+    const fs::path projects = path_from_utf8(ctx.Dir_Projects);
+    // A PROJECTS that is a link would put the configuration wherever it leads.
+    if (is_link(projects))
+        return ProjectRefusal{Str::NameNotValid, str(ctx, Str::ProjectsNotAFolder)};
+    const fs::path folder = projects / path_from_utf8(name);
     // Only a folder (or a link to one) means the name is taken; a plain file
     // or a broken link of that name makes the creation below fail instead.
-    if (fs::is_directory(folder, ec))
-        return Str::NameExists;
+    if (is_folder(folder))
+        return ProjectRefusal{Str::NameExists, {}};
     // The updater is handed the image's path and opens it by its plain
     // name; on Windows such a path has a limit.
     const std::string project_dir = join_path(ctx.Dir_Projects, name);
     if (!system_accepts_file_path(
             join_path(join_path(project_dir, std::string(bin_folder_name)), "bank.bin")))
-        return Str::NameNotValid;
-    if (!fs::create_directory(folder, ec) || ec)
-        return Str::NameNotValid;
+        return ProjectRefusal{Str::NameNotValid, {}};
+    // Both are made inside the folder opened for them, never through a link
+    // swapped in after the checks above.
+    if (const Status made = create_folder_inside(projects, path_from_utf8(name)); !made)
+        return ProjectRefusal{Str::NameNotValid, made.message()};
 
     // The image is written into bin later; if it cannot be made now, that
     // write fails and says so.
-    fs::create_directories(folder / bin_folder_name, ec);
+    (void)create_folder_inside(folder, path_from_utf8(std::string(bin_folder_name)));
 
     ctx.Proj_Name = name;
     ctx.Proj_Dir = project_dir;
     Set_Files(ctx);
     return std::nullopt;
+}
+
+bool is_real_projects_folder(const std::string& dir_projects)
+{
+    return is_real_folder(path_from_utf8(dir_projects));
+}
+
+bool projects_folder_replaced(const std::string& dir_projects)
+{
+    const fs::path projects = path_from_utf8(dir_projects);
+    return is_link(projects) || trellan::is_regular_file(projects);
 }
 
 void Set_Files(AppContext& ctx)
@@ -92,14 +100,16 @@ void Set_Files(AppContext& ctx)
 std::vector<std::string> Load_Existing_Configuration(const std::string& dir_projects)
 {
     std::vector<std::string> names;
-    std::error_code ec;
-    // A listing that breaks off part-way keeps what it found so far.
     const fs::path projects = path_from_utf8(dir_projects);
-    for (fs::directory_iterator it(projects, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = utf8_from_path(it->path().filename());
+    if (!is_real_folder(projects))
+        return names;
+    for (const FolderEntry& entry : list_folder(projects)) {
+        if (!survives_as_text(entry.name) || entry.link || !entry.folder)
+            continue;
+        const std::string name = utf8_from_path(entry.name);
         // Only what Open_Project opens: a folder made by hand under a name
         // the program would refuse is left out, not listed and then ignored.
-        if (is_plain_folder_name(name) && is_configuration_folder(projects, name))
+        if (is_plain_folder_name(name))
             names.push_back(name);
     }
     std::sort(names.begin(), names.end(),
@@ -146,8 +156,8 @@ void Open_Project(AppContext& ctx, const std::string& name_conf)
 
 bool reopen_last_project(AppContext& ctx)
 {
-    if (is_plain_folder_name(ctx.Proj_Name) &&
-        is_configuration_folder(ctx.Dir_Projects, ctx.Proj_Name)) {
+    if (is_plain_folder_name(ctx.Proj_Name) && is_real_projects_folder(ctx.Dir_Projects) &&
+        is_configuration_folder(path_from_utf8(ctx.Dir_Projects), ctx.Proj_Name)) {
         ctx.Proj_Dir = join_path(ctx.Dir_Projects, ctx.Proj_Name);
         return true;
     }

@@ -18,6 +18,7 @@
 #include "common/ipv4.h"
 #include "common/product.h"
 #include "i18n/str.h"
+#include "platform/process.h"
 #include "update/device_address.h"
 #include "update/ping_check.h"
 #include "update/reachability.h"
@@ -411,6 +412,13 @@ void TFBootTCP::LbButton2Click()
 
 void TFBootTCP::LbButton4Click()
 {
+    // A path the updater cannot take would make it fail unseen: say which.
+    const std::string too_long =
+        updater_path_too_long(ctx_.Dir_App, ctx_.Dir_Master, ctx_.Proj_Dir, program_path_limit());
+    if (!too_long.empty()) {
+        services_.boxes.error(this, str(ctx_, Str::UpdaterPathTooLong) + "\n" + too_long);
+        return;
+    }
     // Nothing of the updater's outcome is read; the dialog stays on page 2 so
     // the update can be run again.
     emit start_program_requested(

@@ -1,6 +1,7 @@
 // The updater's command line; see updater_command.h.
 #include "update/updater_command.h"
 
+#include "common/text.h"
 #include "context/app_context.h"
 #include "platform/process.h"
 
@@ -36,6 +37,18 @@ std::string updater_parameter_text(const std::string& address, bool firmware, bo
     text += quote_command_argument(updater_firmware_path(dir_master)) + " ";
     text += quote_command_argument(updater_image_path(proj_dir));
     return text;
+}
+
+std::string updater_path_too_long(const std::string& dir_app, const std::string& dir_master,
+                                  const std::string& proj_dir, std::size_t limit)
+{
+    for (const std::string& path :
+         {updater_program_path(dir_app), updater_firmware_path(dir_master),
+          updater_image_path(proj_dir)})
+        // Counted in characters, as the system counts a path's length.
+        if (to_u32(path).size() > limit)
+            return path;
+    return {};
 }
 
 } // namespace trellan

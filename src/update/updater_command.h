@@ -1,6 +1,7 @@
 // The external updater's location and command line.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace trellan {
@@ -23,5 +24,11 @@ std::string updater_image_path(const std::string& proj_dir);
 std::string updater_parameter_text(const std::string& address, bool firmware, bool read_firm,
                                    bool conf, bool read_conf, const std::string& dir_master,
                                    const std::string& proj_dir);
+
+// The first of the updater's paths (its own, the firmware, the image) longer
+// than `limit` characters, or empty when every one fits. An updater that does
+// not know long paths can neither be started from nor open a longer one.
+std::string updater_path_too_long(const std::string& dir_app, const std::string& dir_master,
+                                  const std::string& proj_dir, std::size_t limit);
 
 } // namespace trellan

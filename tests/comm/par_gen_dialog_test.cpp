@@ -234,36 +234,68 @@ TEST_F(ParGenDialogTest, MissingFileShowsTheDefaultsSilently)
     EXPECT_FALSE(fs::exists(dir / "ParGen.xml")) << "opening writes nothing";
 }
 
-TEST_F(ParGenDialogTest, NotWellFormedFileIsReportedAndTheDialogOpensWithTheControlsAsTheyWere)
+// Configuration A is open with its own address; then B, whose ParGen.xml was
+// damaged by hand, is opened. B's fields must not show A's values (OK would
+// write them into B), and OK must not lose B's file.
+TEST_F(ParGenDialogTest, UnreadableFileShowsTheDefaults_andOkKeepsItBesideTheNewOne)
 {
-    // At the first opening the controls still hold their initial values.
-    test::write_file(dir / "ParGen.xml", "<Par_Gen><wMBus_Mode>1</wMBus_Mode>");
+    fs::create_directories(dir / "A");
+    fs::create_directories(dir / "B");
+    test::write_file(dir / "A" / "ParGen.xml",
+                     par_gen("<wMBus_Mode>1</wMBus_Mode><Ethernet_IP1>10</Ethernet_IP1>"
+                             "<Ethernet_EN_GAT>1</Ethernet_EN_GAT>"));
+    ctx.File_ParGen = (dir / "A" / "ParGen.xml").string();
     open();
-    ASSERT_EQ(fake.boxes.errors().size(), 1u);
-    EXPECT_FALSE(fake.boxes.errors()[0].empty());
-    EXPECT_TRUE(dialog().isVisible());
-    EXPECT_EQ(octets(), (ParGenOctets{"192", "168", "0", "10", "255", "255", "255", "0", "192",
-                                      "168", "0", "1"}));
-    EXPECT_EQ(find<QComboBox>("CB_wMBus_Mode")->currentIndex(), 0);
-    EXPECT_FALSE(find<QCheckBox>("CB_Eth_EN_GAT")->isChecked());
+    type_into("E_Eth_IP4", "77");
+    ASSERT_EQ(text("E_Eth_IP1"), "10");
     dialog().reject();
 
-    // Later, whatever the last opening left in them, unsaved edits and the
-    // change flag included.
-    test::write_file(dir / "ParGen.xml", par_gen("<Ethernet_IP1>10</Ethernet_IP1>"));
+    const std::string damaged = "<Par_Gen><Ethernet_IP1>172</Ethernet_IP1> hand-edited";
+    test::write_file(dir / "B" / "ParGen.xml", damaged);
+    // An earlier copy is kept too: the next one takes another name.
+    test::write_file(dir / "B" / "ParGen.xml.unreadable", "kept last week");
+    ctx.File_ParGen = (dir / "B" / "ParGen.xml").string();
     open();
-    EXPECT_EQ(text("E_Eth_IP1"), "10");
-    type_into("E_Eth_IP1", "11");
-    fake.boxes.answers = {true};
-    click("Btn_Cancel");
-    ASSERT_FALSE(dialog().isVisible());
+    ASSERT_EQ(fake.boxes.errors().size(), 1u);
+    const std::string message = fake.boxes.errors()[0];
+    EXPECT_NE(message.find("ParGen.xml"), std::string::npos) << message;
+    EXPECT_NE(message.find("ParGen.xml.unreadable-2"), std::string::npos) << message;
+    EXPECT_EQ(octets(), pargen_defaults().octets);
+    EXPECT_EQ(find<QComboBox>("CB_wMBus_Mode")->currentIndex(), 0);
+    EXPECT_FALSE(find<QCheckBox>("CB_Eth_EN_GAT")->isChecked());
+    EXPECT_FALSE(dialog().is_changed());
 
-    test::write_file(dir / "ParGen.xml", "<Par_Gen><Ethernet_IP1>12</Par_Gen>");
-    fake.boxes.shown.clear();
+    click("Btn_OK");
+    ASSERT_EQ(fake.boxes.errors().size(), 1u) << fake.boxes.errors().back();
+    ASSERT_EQ(dialog().result(), QDialog::Accepted);
+    EXPECT_EQ(saved_values(), pargen_defaults());
+    EXPECT_EQ(test::read_file(dir / "B" / "ParGen.xml.unreadable-2"), damaged);
+    EXPECT_EQ(test::read_file(dir / "B" / "ParGen.xml.unreadable"), "kept last week");
+
+    // Once B's file reads again, OK keeps nothing more.
     open();
-    EXPECT_EQ(fake.boxes.errors().size(), 1u);
-    EXPECT_EQ(text("E_Eth_IP1"), "11");
-    EXPECT_TRUE(dialog().is_changed());
+    type_into("E_Eth_IP4", "9");
+    click("Btn_OK");
+    EXPECT_FALSE(fs::exists(dir / "B" / "ParGen.xml.unreadable-3"));
+    EXPECT_EQ(saved_values().octets[3], "9");
+}
+
+TEST_F(ParGenDialogTest, UnreadableFileThatCannotBeKept_isNotReplaced)
+{
+    // Every name it could be kept under is taken: OK writes nothing, says
+    // why, and the dialog stays open.
+    const std::string damaged = "<Par_Gen>";
+    test::write_file(dir / "ParGen.xml", damaged);
+    test::write_file(dir / "ParGen.xml.unreadable", "");
+    for (int n = 2; n <= 1000; ++n)
+        test::write_file(dir / ("ParGen.xml.unreadable-" + std::to_string(n)), "");
+    open();
+    ASSERT_EQ(fake.boxes.errors().size(), 1u);
+    click("Btn_OK");
+    ASSERT_EQ(fake.boxes.errors().size(), 2u);
+    EXPECT_NE(fake.boxes.errors()[1].find("ParGen.xml"), std::string::npos);
+    EXPECT_TRUE(dialog().isVisible());
+    EXPECT_EQ(file(), damaged);
 }
 
 TEST_F(ParGenDialogTest, TypedTextIsSavedAndShownAgainExactly)

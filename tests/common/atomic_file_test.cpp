@@ -183,6 +183,31 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SaveFileAtomicMode, ::testing::ValuesIn(replaced
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 #endif
 
+// Keeping a file aside never replaces another one and never changes it.
+TEST(KeepBeside, copiesExactly_underAFreeName_neverReplacing)
+{
+    TempDir dir;
+    const auto path = dir / "ParGen.xml";
+    const std::string bytes("<Par_Gen>\0\xFF torn", 16);
+    test::write_file(path, bytes);
+    test::write_file(dir / "ParGen.xml.unreadable", "older copy");
+
+    EXPECT_EQ(free_name_beside(path, ".unreadable"), dir / "ParGen.xml.unreadable-2");
+    const auto kept = keep_beside(path, ".unreadable");
+    ASSERT_TRUE(kept) << kept.message();
+    EXPECT_EQ(*kept, dir / "ParGen.xml.unreadable-2");
+    EXPECT_EQ(test::read_file(*kept), bytes);
+    EXPECT_EQ(test::read_file(path), bytes);
+    EXPECT_EQ(test::read_file(dir / "ParGen.xml.unreadable"), "older copy");
+    EXPECT_EQ(keep_beside(path, ".unreadable").value(), dir / "ParGen.xml.unreadable-3");
+
+    // Nothing there any more: nothing to keep, and nothing made.
+    const auto none = keep_beside(dir / "gone.xml", ".unreadable");
+    ASSERT_TRUE(none) << none.message();
+    EXPECT_TRUE(none->empty());
+    EXPECT_EQ(entries(dir.path()), 4);
+}
+
 TEST(ReadFile, BoundsAndKinds)
 {
     TempDir dir;

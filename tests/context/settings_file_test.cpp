@@ -294,9 +294,11 @@ TEST_F(SettingsFile, saveIntoReadOnlyFolder_failsWithReasonAndKeepsOldFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(app), fs::directory_iterator()), 1)
         << "a temporary file was left behind";
 
-    // The same save goes through once the folder is writable, so the refusal
-    // above came from the folder's permissions.
+    // The same save goes through once the folder is writable (and the file,
+    // which is root's, may be written by others), so the refusal above came
+    // from the folder's permissions.
     ::chmod(app.c_str(), 0777);
+    ::chmod((app / "Trellan.xml").c_str(), 0666);
     EXPECT_TRUE(test::run_unprivileged([this] { return Save_Setting(ctx).ok(); }));
 }
 #endif

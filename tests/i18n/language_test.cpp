@@ -632,12 +632,17 @@ TEST_F(LoadLanguage, NameThatLeavesTheFolderIsNotFollowed)
     add("Secret.lng", "STR12 = outside\n");
     add("LANGUAGE/English.lng", "STR12 = Info\n");
     std::filesystem::create_directory(dir / "LANGUAGE" / "Folder.lng");
-    for (const char* name : {"../Secret", "..", "", "Folder"}) {
+    // "C:Secret" names Secret.lng in the current folder of drive C on
+    // Windows: here the folder that holds it.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    for (const char* name : {"../Secret", "..", "", "Folder", "C:Secret"}) {
         ctx.Lang_Name = name;
         Load_Language(ctx);
         EXPECT_EQ(ctx.Lang_Name, "English") << name;
         EXPECT_EQ(ctx.Lang_Strings[12], "Info") << name;
     }
+    std::filesystem::current_path(before);
 }
 
 } // namespace

@@ -291,11 +291,8 @@ TEST(BinImageBuilder, SaveFailuresReportTheReasonAndCreateNothing)
         bool bin_is_file;
         const char* reason;
     };
-    for (const Case c :
-         {Case{"binFolderMissing", false, "No such file or directory"},
-          Case{"binIsAPlainFile", true,
-               std::filesystem::path::preferred_separator == '/' ? "Not a directory"
-                                                                 : "No such file or directory"}}) {
+    for (const Case c : {Case{"binFolderMissing", false, "No such file or directory"},
+                         Case{"binIsAPlainFile", true, "Not a directory"}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         if (c.bin_is_file)

@@ -158,19 +158,29 @@ TEST_P(NewDialogConfirm, refusals_inTheirOrder_keepTheDialogOpenWithTheText)
         std::function<void()> setup;
         std::string name;
         std::string message;
+        // The system's reason follows on a line of its own.
+        bool with_reason;
     } steps[] = {
-        {"emptyName", [] {}, "", default_text(Str::NameEmpty)},
-        {"existingFolder", [] {}, "Plant B", default_text(Str::NameExists)},
+        {"emptyName", [] {}, "", default_text(Str::NameEmpty), false},
+        {"existingFolder", [] {}, "Plant B", default_text(Str::NameExists), false},
         {"projectsFolderGone_folderCannotBeMade", [&] { fs::remove_all(projects()); }, "Plant C",
-         default_text(Str::NameNotValid)},
+         default_text(Str::NameNotValid), true},
     };
-    Texts expected;
+    std::size_t shown = 0;
     for (const auto& s : steps) {
         SCOPED_TRACE(s.fault);
         s.setup();
         confirm_name(s.name, by_enter);
-        expected.push_back(s.message);
-        EXPECT_EQ(fake.boxes.errors(), expected);
+        const Texts errors = fake.boxes.errors();
+        ASSERT_EQ(errors.size(), ++shown);
+        if (s.with_reason) {
+            const std::string first_line = s.message + "\n";
+            EXPECT_EQ(errors.back().substr(0, first_line.size()), first_line);
+            EXPECT_GT(errors.back().size(), first_line.size()) << "no reason given";
+            EXPECT_EQ(errors.back().find('\n', first_line.size()), std::string::npos);
+        } else {
+            EXPECT_EQ(errors.back(), s.message);
+        }
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(ss(name_field()->text()), s.name);
         EXPECT_EQ(ctx().Proj_Dir, "");
@@ -178,7 +188,7 @@ TEST_P(NewDialogConfirm, refusals_inTheirOrder_keepTheDialogOpenWithTheText)
 
     fs::create_directory(projects());
     confirm_name("Plant C", by_enter);
-    EXPECT_EQ(fake.boxes.errors(), expected) << "no message on success";
+    EXPECT_EQ(fake.boxes.errors().size(), shown) << "no message on success";
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_TRUE(fs::is_directory(projects() / "Plant C" / "bin"));
@@ -440,6 +450,33 @@ TEST_F(ProjectDialogs, btnOpen_emptyProjectsConfirmedAtFirstShowing_leavesNoneOp
     EXPECT_EQ(main_text("L_Name_Conf_L2"), default_text(Str::UseStep1ToOpen));
     EXPECT_TRUE(fake.boxes.shown.empty());
 }
+
+#ifndef _WIN32 // symbolic links
+// A PROJECTS replaced by a link (here to a stand-in for the root of the
+// disk): the open dialog lists none of it and says why; a new configuration
+// is refused with the same why.
+TEST_F(ProjectDialogs, projectsThatIsALink_listsNothing_andSaysSo)
+{
+    start();
+    const fs::path disk = dir / "disk";
+    fs::create_directories(disk / "etc");
+    fs::create_directories(disk / "home");
+    fs::remove_all(projects());
+    fs::create_directory_symlink(disk, projects());
+
+    run_modal("Btn_Open", open_dialog(), [&] {
+        EXPECT_EQ(list()->count(), 0);
+        ASSERT_EQ(fake.boxes.errors(), Texts{default_text(Str::ProjectsNotAFolder)});
+    });
+    new_dialog().show();
+    confirm_name("Plant A", false);
+    EXPECT_EQ(fake.boxes.errors().back(),
+              default_text(Str::NameNotValid) + "\n" + default_text(Str::ProjectsNotAFolder));
+    EXPECT_FALSE(fs::exists(disk / "Plant A"));
+    EXPECT_EQ(ctx().Proj_Dir, "");
+    new_dialog().reject();
+}
+#endif
 
 } // namespace
 } // namespace trellan

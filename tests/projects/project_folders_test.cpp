@@ -2,6 +2,7 @@
 // them in a real PROJECTS folder.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -54,6 +55,8 @@ struct NewCase {
     std::function<void(const Projects&)> setup;
     std::string name;
     std::optional<Str> want;
+    // The system's reason shown under string 30: strerror of this, or none.
+    int want_errno = 0;
 };
 
 class NewProject : public Projects {};
@@ -76,14 +79,20 @@ TEST_F(NewProject, failures_inTheirOrder_leaveTheContextAlone)
         // Not folders: the name is not taken, but no folder can be made there.
         {"plainFileOfThatName_cannotCreate",
          [](const Projects& p) { test::write_file(p.projects() / "notes", "x"); }, "notes",
-         Str::NameNotValid},
+         Str::NameNotValid, EEXIST},
         {"danglingLinkOfThatName_cannotCreate",
          [](const Projects& p) { fs::create_symlink("nowhere", p.projects() / "link"); }, "link",
-         Str::NameNotValid},
+         Str::NameNotValid, EEXIST},
         {"missingProjectsFolder_isNotCreated_cannotCreate",
-         [](const Projects& p) { fs::remove(p.projects()); }, "Plant C", Str::NameNotValid},
+         [](const Projects& p) { fs::remove(p.projects()); }, "Plant C", Str::NameNotValid, ENOENT},
+        {"projectsIsAFile_cannotCreate",
+         [](const Projects& p) {
+             fs::remove(p.projects());
+             test::write_file(p.projects(), "x");
+         },
+         "Plant C", Str::NameNotValid, ENOTDIR},
         {"nameTooLongForTheFileSystem_cannotCreate", [](const Projects&) {}, std::string(300, 'x'),
-         Str::NameNotValid},
+         Str::NameNotValid, ENAMETOOLONG},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -95,12 +104,31 @@ TEST_F(NewProject, failures_inTheirOrder_leaveTheContextAlone)
         ctx.Proj_Dir = in_projects("Before");
         ctx.File_ParGen = "before.xml";
 
-        EXPECT_EQ(create_new_project(ctx, c.name), c.want);
+        const auto refused = create_new_project(ctx, c.name);
+        EXPECT_EQ(refused, c.want);
+        if (refused) {
+            EXPECT_EQ(refused->reason, c.want_errno ? std::strerror(c.want_errno) : "");
+        }
         EXPECT_EQ(tree(), before);
         EXPECT_EQ(ctx.Proj_Name, "Before");
         EXPECT_EQ(ctx.Proj_Dir, in_projects("Before"));
         EXPECT_EQ(ctx.File_ParGen, "before.xml");
     }
+}
+#endif
+
+#ifndef _WIN32 // POSIX folder permissions
+TEST_F(NewProject, projectsWithoutWritePermission_givesString30AndTheSystemsReason)
+{
+    ::chmod(tmp.path().c_str(), 0755);
+    ::chmod(app().c_str(), 0755);
+    ::chmod(projects().c_str(), 0555);
+    EXPECT_TRUE(test::run_unprivileged([this] {
+        const auto refused = create_new_project(ctx, "Plant A");
+        return refused && refused->message == Str::NameNotValid &&
+               refused->reason == std::strerror(EACCES) && ctx.Proj_Dir.empty();
+    }));
+    EXPECT_FALSE(fs::exists(projects() / "Plant A"));
 }
 #endif
 
@@ -181,7 +209,9 @@ TEST_F(Projects, listing_keepsOnlyVisibleFolders_sortedWithoutRegardToCase)
 }
 
 #ifndef _WIN32 // symbolic links
-TEST_F(Projects, listing_keepsOnlyLinksThatStayInsideProjects)
+// A link may lead anywhere, and no save writes through one: only real
+// folders are configurations.
+TEST_F(Projects, listing_keepsNoLinks)
 {
     fs::create_directory(projects() / "Alpha");
     test::write_file(projects() / "file", "x");
@@ -192,8 +222,7 @@ TEST_F(Projects, listing_keepsOnlyLinksThatStayInsideProjects)
     fs::create_directory_symlink("missing", projects() / "DanglingLink");
     fs::create_symlink("file", projects() / "FileLink");
 
-    EXPECT_EQ(Load_Existing_Configuration(ctx.Dir_Projects),
-              (Names{"Alpha", "InsideLink", "RoundaboutLink"}));
+    EXPECT_EQ(Load_Existing_Configuration(ctx.Dir_Projects), (Names{"Alpha"}));
 }
 #endif
 
@@ -289,9 +318,9 @@ TEST_F(Projects, reopenAtStart_onlyAnExistingFolderInsideProjects)
         std::string name;
         bool want;
     } cases[] = {
-        {"Plant A", true},    {"InsideLink", true}, {"Gone", false},
-        {"plant a", false},   {"", false},          {"file", false},
-        {"../MASTER", false}, {"..", false},        {"OutsideLink", false},
+        {"Plant A", true},    {"InsideLink", false}, {"Gone", false},
+        {"plant a", false},   {"", false},           {"file", false},
+        {"../MASTER", false}, {"..", false},         {"OutsideLink", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,8 +4,10 @@
 // folder that is a link out of PROJECTS.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -452,6 +455,152 @@ TEST(ProjectLink, leadingOutOfProjects_isNeitherListedNorOpenedNorWrittenThrough
     for (const auto& entry : fs::directory_iterator(outside))
         inside.push_back(entry.path().filename().string());
     EXPECT_EQ(inside, std::vector<std::string>{"private.txt"});
+}
+
+// A configuration whose folder or bin was replaced by a link after it was
+// opened: neither ParGen.xml nor bank.bin is written through the link.
+TEST(ProjectLink, configurationFolderOrBinReplacedByALink_isNotWrittenThrough)
+{
+    TempDir tmp;
+    const fs::path projects = tmp / "PROJECTS";
+    const fs::path outside = tmp / "elsewhere";
+    fs::create_directories(outside / "bin");
+    test::write_file(outside / "ParGen.xml", "<Par_Gen>");
+    fs::create_directories(projects / "Plant B" / "bin");
+    fs::create_directory_symlink(outside, projects / "Plant A");
+    fs::create_directory_symlink(outside / "bin", projects / "Plant B" / "bin.link");
+    fs::rename(projects / "Plant B" / "bin", projects / "Plant B" / "bin.real");
+    fs::rename(projects / "Plant B" / "bin.link", projects / "Plant B" / "bin");
+
+    BinImageBuilder builder;
+    ASSERT_TRUE(builder.Create_Bin((tmp / "none.xml").string()).ok());
+    const struct {
+        const char* fault;
+        std::function<Status()> save;
+        fs::path link;
+    } cases[] = {
+        {"pargenThroughConfigurationLink",
+         [&] {
+             return write_pargen_file((projects / "Plant A" / "ParGen.xml").string(),
+                                      pargen_defaults());
+         },
+         projects / "Plant A"},
+        {"keepingUnreadableThroughConfigurationLink",
+         [&] {
+             return keep_unreadable_pargen((projects / "Plant A" / "ParGen.xml").string()).status();
+         },
+         projects / "Plant A"},
+        {"imageThroughConfigurationLink",
+         [&] { return builder.Save_Bin((projects / "Plant A").string()); }, projects / "Plant A"},
+        {"imageThroughBinLink", [&] { return builder.Save_Bin((projects / "Plant B").string()); },
+         projects / "Plant B" / "bin"},
+    };
+    for (const auto& c : cases) {
+        const Status st = c.save();
+        ASSERT_FALSE(st.ok()) << c.fault;
+        EXPECT_NE(st.message().find("\"" + c.link.string() + "\" is a link"), std::string::npos)
+            << c.fault << ": " << st.message();
+    }
+    EXPECT_TRUE(fs::is_empty(outside / "bin"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 2);
+    EXPECT_EQ(test::read_file(outside / "ParGen.xml"), "<Par_Gen>");
+}
+
+// Update Device while something swaps bin for a link to a folder outside and
+// back, as fast as it can: what the save checked is what it writes into, so
+// nothing ever lands outside.
+TEST(ProjectLink, binSwappedForALinkDuringSaves_neverWritesOutside)
+{
+    TempDir tmp;
+    const fs::path conf = tmp / "PROJECTS" / "Plant A";
+    const fs::path outside = tmp / "elsewhere";
+    fs::create_directories(conf / "bin");
+    fs::create_directories(outside);
+    const fs::path pargen = conf / "ParGen.xml";
+    ParGenValues values[2] = {pargen_defaults(), pargen_defaults()};
+    values[1].octets[3] = "6";
+
+    EXPECT_CHILD_CHECK_PASSES([&]() -> std::string {
+        const pid_t swapper = ::fork();
+        if (swapper == 0) {
+            const fs::path bin = conf / "bin";
+            const fs::path aside = conf / "bin.real";
+            const fs::path link = conf / "bin.link";
+            for (;;) {
+                std::error_code ec;
+                fs::create_directory_symlink(outside, link, ec);
+                fs::rename(bin, aside, ec);
+                fs::rename(link, bin, ec);
+                fs::rename(bin, link, ec);
+                fs::rename(aside, bin, ec);
+            }
+        }
+        BinImageBuilder builder;
+        int refused = 0;
+        for (int i = 0; i < 400; ++i) {
+            if (!write_pargen_file(pargen.string(), values[i % 2]) ||
+                !builder.Create_Bin(pargen.string()))
+                continue;
+            refused += !builder.Save_Bin(conf.string()).ok();
+        }
+        ::kill(swapper, SIGKILL);
+        ::waitpid(swapper, nullptr, 0);
+        std::string found;
+        for (const auto& entry : fs::directory_iterator(outside))
+            found += entry.path().filename().string() + " ";
+        if (!found.empty())
+            return "written outside: " + found;
+        if (refused == 0 || refused == 400)
+            return "the swaps never met the saves (" + std::to_string(refused) + " refused)";
+        return "";
+    });
+}
+
+// A PROJECTS that is a link (here to the program's own folder, as well as it
+// could be to the root of the disk) is not listed, not reopened from, and
+// nothing is created through it.
+TEST(ProjectLink, projectsFolderThatIsALink_isNeitherListedNorOpenedNorCreatedIn)
+{
+    TempDir tmp;
+    const fs::path target = tmp / "disk";
+    fs::create_directories(target / "etc");
+    fs::create_directories(target / "home");
+    fs::create_directory_symlink(target, tmp / "PROJECTS");
+
+    AppContext ctx;
+    ctx.Lang_Strings = default_strings();
+    ctx.Dir_App = tmp.path().string();
+    ctx.Dir_Projects = (tmp / "PROJECTS").string();
+    EXPECT_FALSE(is_real_projects_folder(ctx.Dir_Projects));
+    EXPECT_TRUE(projects_folder_replaced(ctx.Dir_Projects));
+    EXPECT_FALSE(projects_folder_replaced(target.string()));
+    EXPECT_FALSE(projects_folder_replaced((tmp / "missing").string()));
+    test::write_file(tmp / "file", "x");
+    EXPECT_TRUE(projects_folder_replaced((tmp / "file").string()));
+    EXPECT_EQ(Load_Existing_Configuration(ctx.Dir_Projects), std::vector<std::string>{});
+    ctx.Proj_Name = "etc";
+    EXPECT_FALSE(reopen_last_project(ctx));
+    EXPECT_EQ(ctx.Proj_Dir, "");
+
+    const auto refused = create_new_project(ctx, "Plant A");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->message, Str::NameNotValid);
+    EXPECT_EQ(refused->reason, str(ctx, Str::ProjectsNotAFolder));
+    EXPECT_FALSE(fs::exists(target / "Plant A"));
+    EXPECT_TRUE(is_real_projects_folder(target.string()));
+}
+
+// A folder made by another tool whose name is not UTF-8 cannot be written
+// into the settings file and found again: it is not offered.
+TEST(ProjectNames, folderNameThatIsNotUtf8_isNotListed)
+{
+    TempDir tmp;
+    fs::create_directories(tmp / "Plant A");
+    fs::create_directories(tmp / "Caf\xE9"); // Latin-1
+    fs::create_directories(tmp / "half\xC3"); // cut short
+    fs::create_directories(tmp / "Caf\xC3\xA9"); // UTF-8
+    EXPECT_EQ(Load_Existing_Configuration(tmp.path().string()),
+              (std::vector<std::string>{"Caf\xC3\xA9", "Plant A"}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,12 +22,14 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "child_check.h"
 #include "comm/pargen_file.h"
 #include "common/atomic_file.h"
 #include "context/settings_file.h"
 #include "image/bin_image.h"
+#include "projects/project_folders.h"
 #include "support/temp_dir.h"
 
 namespace trellan {
@@ -290,6 +293,128 @@ TEST_P(SaveFault, writerStoppingAfterNBytes_keepsOldFile_andSaysWhy)
             EXPECT_EQ(leftovers(file.parent_path(), file), "") << "limit " << limit;
         }
     }
+}
+
+// A read-only file is kept, whoever runs the program: root (the tests run as
+// root) and a user facing another user's file, each in a folder that lets
+// them replace it.
+TEST_P(SaveFault, readOnlyFile_ofThisOrAnotherUser_isRefusedWithReason_andKept)
+{
+    TempDir tmp;
+    fs::permissions(tmp.path(), fs::perms::all);
+    const fs::path file = prepared(tmp.path());
+    const fs::path folder = file.parent_path();
+    fs::permissions(folder, fs::perms::all);
+
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Status st = GetParam().save(tmp.path(), shared_scratch(), 1);
+    ASSERT_FALSE(st.ok()) << "a read-only file was replaced";
+    EXPECT_NE(st.message().find(std::strerror(EACCES)), std::string::npos) << st.message();
+    EXPECT_NE(st.message().find(file.filename().string()), std::string::npos) << st.message();
+    EXPECT_EQ(test::read_file(file), old_and_new_[0]);
+    EXPECT_EQ(leftovers(folder, file), "");
+
+    // Another user's file that only its owner may write (root's file, saved
+    // as "nobody"; only root can make that user here).
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    if (test::running_as_root()) {
+        const bool refused = test::run_unprivileged([&] {
+            const Status other = GetParam().save(tmp.path(), shared_scratch(), 1);
+            return !other.ok() && other.message().find(std::strerror(EACCES)) != std::string::npos;
+        });
+        EXPECT_TRUE(refused) << "another user's read-only file was replaced";
+        EXPECT_EQ(test::read_file(file), old_and_new_[0]);
+        EXPECT_EQ(leftovers(folder, file), "");
+    }
+
+    // Writable again: the next save goes through.
+    ASSERT_TRUE(GetParam().save(tmp.path(), shared_scratch(), 1).ok());
+    EXPECT_EQ(test::read_file(file), old_and_new_[1]);
+}
+
+// A save killed half-way leaves its temporary file; the next save of that
+// file removes it, but never the temporary file of a save still running
+// (it holds a lock) nor files that only look alike.
+TEST_P(SaveFault, temporaryFileOfAKilledSave_isRemovedByTheNextSave)
+{
+    TempDir tmp;
+    const fs::path file = prepared(tmp.path());
+    const fs::path folder = file.parent_path();
+    const std::string name = file.filename().string();
+
+    // A real leftover: a child killed while it saves over and over, many
+    // times so that one kill lands inside a save.
+    std::mt19937 random(54321);
+    for (int round = 0; round < 40 && leftovers(folder, file).empty(); ++round) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 1;; ++i)
+                (void)GetParam().save(tmp.path(), shared_scratch(), i % 2);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200 + random() % 5000));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    // Should no kill have left one, a file as a killed save leaves it.
+    if (leftovers(folder, file).empty())
+        test::write_file(folder / ("." + name + ".tmp-Ab12Cd"), "torn");
+
+    const fs::path running = folder / ("." + name + ".tmp-Zz99Yy");
+    test::write_file(running, "still being written");
+    const int held = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const std::vector<std::string> alike = {"." + name + ".tmp-notmine1", name + ".tmp-Ab12Cd",
+                                            "." + name + ".tmp-Ab1"};
+    for (const std::string& other : alike)
+        test::write_file(folder / other, "not ours");
+
+    ASSERT_TRUE(GetParam().save(tmp.path(), shared_scratch(), 1).ok());
+    ::close(held);
+    EXPECT_EQ(test::read_file(file), old_and_new_[1]);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path() != file && entry.path().filename() != "bin")
+            left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> want = alike;
+    want.push_back("." + name + ".tmp-Zz99Yy");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(left, want);
+}
+
+// A new configuration on a file system that has no inode left: string 30
+// comes with the system's reason, and the context stays as it was.
+TEST(NewConfigurationFault, noFreeInodes_givesTheSystemsReason)
+{
+    TempDir tmp;
+    const fs::path mount_point = tmp / "small";
+    fs::create_directory(mount_point);
+    EXPECT_CHILD_CHECK_PASSES([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0)
+            throw test::CannotCheckHere{std::string("no mount namespace: ") + std::strerror(errno)};
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", mount_point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=1m,nr_inodes=16") != 0)
+            throw test::CannotCheckHere{std::string("cannot mount a tmpfs: ") +
+                                        std::strerror(errno)};
+        AppContext ctx;
+        ctx.Dir_Projects = (mount_point / "PROJECTS").string();
+        fs::create_directory(ctx.Dir_Projects);
+        for (int i = 0; i < 64; ++i) {
+            std::error_code ec;
+            fs::create_directory(mount_point / ("filler" + std::to_string(i)), ec);
+        }
+        const auto refused = create_new_project(ctx, "Plant A");
+        if (!refused)
+            return "created on a file system without free inodes";
+        if (refused->message != Str::NameNotValid || refused->reason != std::strerror(ENOSPC))
+            return "wrong message or reason: " + refused->reason;
+        if (ctx.project_open())
+            return "the configuration was opened";
+        return "";
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySave, SaveFault, ::testing::ValuesIn(savers),

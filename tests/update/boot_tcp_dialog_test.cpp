@@ -45,6 +45,7 @@
 #include "support/settings_xml.h"
 #include "support/temp_dir.h"
 #include "update/boot_tcp_dialog.h"
+#include "update/updater_command.h"
 #include "view/form.h"
 
 namespace trellan {
@@ -491,6 +492,28 @@ TEST_F(BootTcpTest, ExecuteRunsTheUpdaterWithTheAddressOptionsAndFiles)
     EXPECT_FALSE(find<QCheckBox>("CB_Read_Firm")->isChecked());
     EXPECT_TRUE(find<QCheckBox>("CB_Conf")->isChecked());
     EXPECT_FALSE(find<QCheckBox>("CB_Read_Conf")->isChecked());
+}
+
+// A program folder deeper than the updater can take: Execute says so, with
+// the path.
+TEST_F(BootTcpTest, PathLongerThanTheUpdaterTakes_isReportedWithThePath)
+{
+    REQUIRE_LOOPBACK_PING();
+    configuration();
+    Program& p = start();
+    p.context().Last_IP = "127.0.0.1";
+    dialog->show();
+    click("Btn_Ping");
+    click("Btn_Next");
+    ASSERT_TRUE(on_page_2());
+
+    const std::string deep = (dir / std::string(program_path_limit(), 'd')).string();
+    p.context().Dir_App = deep;
+    click("Btn_Update");
+    ASSERT_EQ(fake.boxes.errors().size(), 1u);
+    EXPECT_EQ(fake.boxes.errors()[0],
+              default_text(Str::UpdaterPathTooLong) + "\n" + updater_program_path(deep));
+    EXPECT_TRUE(on_page_2());
 }
 
 // Services with an echo that always finds the device, on the real clock.

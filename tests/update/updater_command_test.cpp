@@ -34,6 +34,27 @@ TEST(UpdaterCommand, programSitsBesideThisOne)
     EXPECT_EQ(updater_program_path(app_dir), at(app_dir, {"TCP_48213_Update.exe"}));
 }
 
+// Each of the three paths is measured, in characters (not bytes); the first
+// one over the limit is named.
+TEST(UpdaterCommand, pathsLongerThanTheUpdaterTakes_areNamed)
+{
+    const std::string image = at(proj_dir, {"bin", "bank.bin"});
+    const std::string program = updater_program_path(app_dir);
+    const std::string firmware = at(dir_master, {"sim48213.sim"});
+    const std::size_t image_chars = image.size();
+    EXPECT_EQ(updater_path_too_long(app_dir, dir_master, proj_dir, image_chars), "");
+    EXPECT_EQ(updater_path_too_long(app_dir, dir_master, proj_dir, image_chars - 1), image);
+    EXPECT_EQ(updater_path_too_long(app_dir, dir_master, proj_dir, program.size() - 1), program);
+    EXPECT_EQ(updater_path_too_long(app_dir, dir_master, proj_dir, firmware.size() - 1),
+              firmware.size() > program.size() ? firmware : program);
+    // "Ä" is two bytes and one character.
+    const std::string umlaut_dir = at(app_dir, {"PROJECTS", "\xC3\x84"});
+    const std::string umlaut_image = at(umlaut_dir, {"bin", "bank.bin"});
+    EXPECT_EQ(updater_path_too_long(app_dir, dir_master, umlaut_dir, umlaut_image.size() - 1), "");
+    EXPECT_EQ(updater_path_too_long(app_dir, dir_master, umlaut_dir, umlaut_image.size() - 2),
+              umlaut_image);
+}
+
 TEST(UpdaterCommand, allOptions_exactText)
 {
     EXPECT_EQ(updater_parameter_text("192.168.2.205", true, true, true, true, dir_master, proj_dir),
