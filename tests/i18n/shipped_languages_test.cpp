@@ -62,6 +62,17 @@ TEST(ShippedLanguages, AllFiveLanguagesAndTheirFlagsArePresent)
     EXPECT_TRUE(fs::is_regular_file(languages_dir / "DefaultFlag.bmp"));
 }
 
+// The table after the built-in texts and then `file`; empty when the file
+// cannot be read.
+std::vector<std::string> table_of(const fs::path& file)
+{
+    AppContext ctx;
+    Set_Default_Lang(ctx);
+    if (!Load_Lang_File(ctx, file).status.ok())
+        return {};
+    return ctx.Lang_Strings;
+}
+
 TEST(ShippedLanguages, EveryFileDecodesTakesEveryLineAndSetsEveryShownEntry)
 {
     const auto files = language_files();
@@ -101,12 +112,11 @@ TEST(ShippedLanguages, TranslationsHoldTheSamePlaceholdersAsTheEnglish)
     const auto& english = default_strings();
     for (const fs::path& file : language_files()) {
         SCOPED_TRACE(file.filename().string());
-        AppContext ctx;
-        Set_Default_Lang(ctx);
-        ASSERT_TRUE(Load_Lang_File(ctx, file).status.ok());
+        const auto table = table_of(file);
+        ASSERT_EQ(table.size(), english.size());
         for (std::size_t i = 0; i < english.size(); ++i)
-            EXPECT_EQ(placeholders(ctx.Lang_Strings[i]), placeholders(english[i]))
-                << "entry " << i << ": \"" << ctx.Lang_Strings[i] << '"';
+            EXPECT_EQ(placeholders(table[i]), placeholders(english[i]))
+                << "entry " << i << ": \"" << table[i] << '"';
     }
 }
 
@@ -116,11 +126,10 @@ TEST(ShippedLanguages, TranslationsKeepTheBlanksTheEnglishIsJoinedWith)
     const auto& english = default_strings();
     for (const fs::path& file : language_files()) {
         SCOPED_TRACE(file.filename().string());
-        AppContext ctx;
-        Set_Default_Lang(ctx);
-        ASSERT_TRUE(Load_Lang_File(ctx, file).status.ok());
+        const auto table = table_of(file);
+        ASSERT_EQ(table.size(), english.size());
         for (std::size_t i = 0; i < english.size(); ++i) {
-            const std::string& text = ctx.Lang_Strings[i];
+            const std::string& text = table[i];
             if (english[i].ends_with(' ')) {
                 EXPECT_TRUE(text.ends_with(' ')) << "entry " << i << ": \"" << text << '"';
             }
