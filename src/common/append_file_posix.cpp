@@ -21,7 +21,7 @@ Status failure(const std::filesystem::path& path, const std::string& reason)
 } // namespace
 
 Status append_record(const std::filesystem::path& path, std::string_view first,
-                     std::string_view record)
+                     std::string_view record, std::string_view after_torn)
 {
     UniqueFd fd(::open(path.c_str(),
                        O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
@@ -45,7 +45,7 @@ Status append_record(const std::filesystem::path& path, std::string_view first,
         if (::pread(fd.get(), &last, 1, st.st_size - 1) != 1)
             return failure(path, std::strerror(errno));
         if (last != '\n')
-            out = "\r\n";
+            out = after_torn;
     }
     out += record;
 

@@ -19,7 +19,7 @@ Status failure(const std::filesystem::path& path, const std::string& reason)
 } // namespace
 
 Status append_record(const std::filesystem::path& path, std::string_view first,
-                     std::string_view record)
+                     std::string_view record, std::string_view after_torn)
 {
     // A link or junction is not followed: the journal belongs in the
     // configuration.
@@ -48,7 +48,7 @@ Status append_record(const std::filesystem::path& path, std::string_view first,
             !::ReadFile(file.get(), &last, 1, &got, nullptr) || got != 1)
             return failure(path, win_error_text(::GetLastError()));
         if (last != '\n')
-            out = "\r\n";
+            out = after_torn;
     }
     out += record;
 

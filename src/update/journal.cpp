@@ -1,6 +1,7 @@
 // The update journal; see journal.h.
 #include "update/journal.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "common/append_file.h"
@@ -49,8 +50,32 @@ std::string journal_path(const std::string& proj_dir)
 
 Status append_journal(const std::string& proj_dir, const JournalRecord& record)
 {
-    return append_record(path_from_utf8(journal_path(proj_dir)), std::string(utf8_bom) + header(),
-                         csv_record(journal_fields(record)));
+    const auto path = path_from_utf8(journal_path(proj_dir));
+    const std::string first = std::string(utf8_bom) + header();
+    const std::string line = csv_record(journal_fields(record));
+    // A record torn by a crash must never be read as one, nor swallow the
+    // next: its tail may hold part of a last field that still looks whole,
+    // or a quote left open. Every whole record holds an even number of
+    // quotes, so an odd count means the tail opened one; it is closed, and
+    // the line gets as many empty fields more as a record has, so that its
+    // width can never be a record's.
+    std::string mend;
+    bool ends_in_line_feed = true;
+    if (trellan::is_regular_file(path)) {
+        const auto text = read_file(path, max_journal_size);
+        if (text && !text->empty()) {
+            const bool open_quote = std::count(text->begin(), text->end(), '"') % 2 != 0;
+            ends_in_line_feed = text->back() == '\n';
+            if (open_quote || !ends_in_line_feed)
+                mend = std::string(open_quote ? "\"" : "") +
+                       std::string(journal_columns.size(), ',') + "\r\n";
+        }
+    }
+    // A tail that ends in a line break a quoted field holds: the file ends in
+    // a line feed, so the mend goes before the record, in the same write.
+    if (!mend.empty() && ends_in_line_feed)
+        return append_record(path, first, mend + line);
+    return append_record(path, first, line, mend.empty() ? std::string_view("\r\n") : mend);
 }
 
 Result<JournalContents> read_journal(const std::string& proj_dir)

@@ -5,14 +5,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.h"
 #include "update/journal.h"
 
 namespace trellan {
-
-struct AppContext;
 
 // The texts the report shows besides its values, in the table's language.
 struct ReportTexts {

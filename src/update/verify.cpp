@@ -9,20 +9,22 @@ VerifyResult verify_device(EchoClient& echo, Clock& clock, EventPump& events,
 {
     const std::uint32_t t0 = clock.tick_ms();
     const auto elapsed = [&] { return static_cast<std::uint32_t>(clock.tick_ms() - t0); };
-    for (std::uint32_t next_attempt = 0;; next_attempt += verify_interval_ms) {
+    for (std::uint32_t next_attempt = verify_interval_ms;; next_attempt += verify_interval_ms) {
         const Result<EchoReply> reply = echo.echo(address, address, verify_answer_timeout_ms);
         if (reply && reply->kind == EchoReply::Kind::reply && reply->data_bytes > 0)
             return {VerifyOutcome::answered, elapsed()};
-        do {
-            if (elapsed() >= bound_ms)
-                return {VerifyOutcome::silent, elapsed()};
+        // No request goes out once the bound has passed: the last one is the
+        // one made before it.
+        while (elapsed() < next_attempt && elapsed() < bound_ms) {
             clock.sleep_ms(ping_event_interval_ms);
             events.process_events();
             if (events.abandoned())
                 return {VerifyOutcome::cancelled, elapsed()};
             if (progress)
                 progress(elapsed());
-        } while (elapsed() < next_attempt + verify_interval_ms);
+        }
+        if (elapsed() >= bound_ms)
+            return {VerifyOutcome::silent, elapsed()};
     }
 }
 
