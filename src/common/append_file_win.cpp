@@ -34,6 +34,10 @@ Status append_record(const std::filesystem::path& path, std::string_view first,
     if (::GetFileType(file.get()) != FILE_TYPE_DISK ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         return failure(path, "not a regular file");
+    // Windows refuses to open a read-only file for writing; a system that
+    // lets its administrator do so anyway must not change the journal.
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        return failure(path, win_error_text(ERROR_ACCESS_DENIED));
 
     const ULONGLONG size = (ULONGLONG{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     std::string out;
