@@ -151,6 +151,17 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
     }
 
+    // Shows the dialog on its connection page, ticks both internet switches as
+    // the user would (nothing stored yet) and presses Check.
+    void check_by_hand_with_internet_on()
+    {
+        dialog().show();
+        find<QTabWidget>("PC_Options")->setCurrentIndex(1);
+        click("CB_En_Con");
+        click("CB_Update");
+        click("Btn_Check_Update");
+    }
+
     // Opens the dialog the way the Options button does (modal) and runs
     // `inside` in it; the dialog is cancelled afterwards if `inside` left it
     // open, so a failed check cannot hang the test.
@@ -473,11 +484,7 @@ TEST_P(ManualCheck, ShowsTheLinkOnlyForANewerVersion)
     // set them, before any OK.
     server.set_reply(ScriptedReply::http(200, GetParam().answer));
     start();
-    dialog().show();
-    find<QTabWidget>("PC_Options")->setCurrentIndex(1);
-    click("CB_En_Con");
-    click("CB_Update");
-    click("Btn_Check_Update");
+    check_by_hand_with_internet_on();
     auto* link = find<QLabel>("LL_Check_Update");
     QTRY_VERIFY_WITH_TIMEOUT(!link->isHidden(), 10000);
     EXPECT_EQ(http.asked(), std::vector<std::string>{version_check_url()});
@@ -522,11 +529,7 @@ TEST_F(SoftOptionsTest, ManualCheckThatCannotReachTheServer_saysSo_theTimedCheck
     Services unreachable{fake.boxes, fake.urls,      system_clock(), fake.echo,
                          refusing,   *fake.launcher, fake.adapters};
     program = std::make_unique<Program>(unreachable, dir.path().string());
-    dialog().show();
-    find<QTabWidget>("PC_Options")->setCurrentIndex(1);
-    click("CB_En_Con");
-    click("CB_Update");
-    click("Btn_Check_Update");
+    check_by_hand_with_internet_on();
     auto* link = find<QLabel>("LL_Check_Update");
     QTRY_VERIFY_WITH_TIMEOUT(!link->isHidden(), 10000);
     EXPECT_EQ(ss(link->text()), default_text(Str::UpdateServerUnreachable));

@@ -87,6 +87,12 @@ protected:
             test::write_file(dir / "PROJECTS" / "Plant" / "ParGen.xml", pargen);
         test::SettingsXml{.project = "Plant"}.write_in(dir.path());
     }
+    // A stand-in for the updater: a shell script, runnable.
+    static void write_updater(const fs::path& updater, const std::string& script)
+    {
+        test::write_file(updater, script);
+        ::chmod(updater.c_str(), 0755);
+    }
     fs::path bank_bin() const { return dir / "PROJECTS" / "Plant" / "bin" / "bank.bin"; }
 
     template <class W>
@@ -456,13 +462,12 @@ TEST_F(BootTcpTest, ExecuteRunsTheUpdaterWithTheAddressOptionsAndFiles)
     configuration();
     const fs::path updater = dir / "TCP_48213_Update.exe";
     const fs::path args_file = dir / "updater-args.txt";
-    test::write_file(updater, "#!/bin/sh\n"
-                              ": > \"" +
-                                  args_file.string() +
-                                  "\"\n"
-                                  "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" +
-                                  args_file.string() + "\"; done\n");
-    ::chmod(updater.c_str(), 0755);
+    write_updater(updater, "#!/bin/sh\n"
+                           ": > \"" +
+                               args_file.string() +
+                               "\"\n"
+                               "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" +
+                               args_file.string() + "\"; done\n");
 
     Program& p = start();
     p.context().Last_IP = "127.0.0.1";
@@ -572,9 +577,7 @@ TEST_F(BootTcpTest, TheAddressIsTheFourConvertedOctets)
     configuration();
     const fs::path updater = dir / "TCP_48213_Update.exe";
     const fs::path args_file = dir / "updater-args.txt";
-    test::write_file(updater,
-                     "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"" + args_file.string() + "\"\n");
-    ::chmod(updater.c_str(), 0755);
+    write_updater(updater, "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"" + args_file.string() + "\"\n");
 
     struct Case {
         const char* fault;
@@ -626,9 +629,8 @@ TEST_F(BootTcpTest, OneUpdaterAtATime_inputDuringTheWaitIsDropped)
     const fs::path starts = dir / "starts";
     const fs::path slow = dir / "slow";
     // Runs past the wait's time-out while `slow` exists.
-    test::write_file(updater, "#!/bin/sh\necho started >> \"" + starts.string() + "\"\nif [ -e \"" +
-                                  slow.string() + "\" ]; then sleep 2; fi\nexit 0\n");
-    ::chmod(updater.c_str(), 0755);
+    write_updater(updater, "#!/bin/sh\necho started >> \"" + starts.string() + "\"\nif [ -e \"" +
+                               slow.string() + "\" ]; then sleep 2; fi\nexit 0\n");
     test::write_file(slow, "");
     auto started = [&] { return test::read_file(starts).size() / 8; };
 
@@ -693,9 +695,8 @@ TEST_F(BootTcpTest, ExecuteKeepsTheOutcomeAndTheUpdatersOutput)
     EXPECT_FALSE(program->main_window().last_launch()->reason.empty());
 
     for (const char* word : {"first", "second"}) {
-        test::write_file(updater,
-                         std::string("#!/bin/sh\necho ") + word + "\necho to-stderr >&2\nexit 3\n");
-        ::chmod(updater.c_str(), 0755);
+        write_updater(updater,
+                      std::string("#!/bin/sh\necho ") + word + "\necho to-stderr >&2\nexit 3\n");
         click("Btn_Update");
         const std::optional<LaunchOutcome>& outcome = program->main_window().last_launch();
         ASSERT_TRUE(outcome.has_value());
@@ -743,9 +744,7 @@ TEST_F(BootTcpTest, ARequestToEndDuringTheUpdaterWait_endsTheWaitAndClosesWithSe
     configuration();
     const fs::path updater = dir / "TCP_48213_Update.exe";
     const fs::path pid_file = dir / "updater.pid";
-    test::write_file(updater,
-                     "#!/bin/sh\necho $$ > \"" + pid_file.string() + "\"\nexec sleep 60\n");
-    ::chmod(updater.c_str(), 0755);
+    write_updater(updater, "#!/bin/sh\necho $$ > \"" + pid_file.string() + "\"\nexec sleep 60\n");
     using clock = std::chrono::steady_clock;
     // The fault this catches leaves the window thread spinning in a modal
     // loop that never ends: fail then instead of hanging.

@@ -4,12 +4,14 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "support/counting_pump.h"
 #include "support/fake_clock.h"
 #include "support/scripted_echo.h"
 
 namespace trellan {
 namespace {
 
+using test::CountingPump;
 using test::EchoAnswer;
 using test::FakeClock;
 using test::ScriptedEcho;
@@ -19,12 +21,6 @@ const EchoAnswer answers{EchoReply{EchoReply::Kind::reply, 13}, 3};
 const EchoAnswer silent{EchoReply{EchoReply::Kind::timeout}};
 const EchoAnswer empty_reply{EchoReply{EchoReply::Kind::reply, 0}, 3};
 const EchoAnswer fails{Error{"scripted failure"}};
-
-class CountingPump final : public EventPump {
-public:
-    void process_events() override { ++calls; }
-    int calls = 0;
-};
 
 struct PingCase {
     const char* name;
@@ -101,23 +97,12 @@ INSTANTIATE_TEST_SUITE_P(Table, PingCheckTest, testing::ValuesIn(ping_cases),
                          });
 
 // The window closes while the check waits on a silent device.
-class ClosingPump final : public EventPump {
-public:
-    explicit ClosingPump(int close_at_call) : close_at_(close_at_call) {}
-    void process_events() override { ++calls; }
-    bool abandoned() const override { return calls >= close_at_; }
-    int calls = 0;
-
-private:
-    int close_at_;
-};
-
 TEST(PingCheckAbandoned, closedWindowEndsTheCheckBeforeTheNextRequest)
 {
     for (int close_at : {1, 3}) {
         FakeClock clock(1000);
         ScriptedEcho echo(clock, [](int) { return silent; });
-        ClosingPump pump(close_at);
+        CountingPump pump(close_at);
         EXPECT_EQ(ping_check(echo, clock, pump, "10.1.2.3"), PingOutcome::abandoned);
         EXPECT_EQ(echo.requests(), close_at) << "no request after the window closed";
         EXPECT_LE(clock.tick_ms() - 1000, static_cast<std::uint32_t>(close_at) * 410u);

@@ -13,17 +13,12 @@
 
 #include "platform/clock.h"
 #include "platform/icmp_echo.h"
+#include "support/counting_pump.h"
 #include "support/loopback.h"
 #include "update/verify.h"
 
 namespace trellan {
 namespace {
-
-class CountingPump final : public EventPump {
-public:
-    void process_events() override { ++calls; }
-    int calls = 0;
-};
 
 TEST(VerifySilentDevice, NoAnswerUntilTheBoundWhileTheWindowIsServed)
 {
@@ -45,7 +40,7 @@ TEST(VerifySilentDevice, NoAnswerUntilTheBoundWhileTheWindowIsServed)
     }
 
     VerifyResult r;
-    CountingPump pump;
+    test::CountingPump pump;
     if (why.empty()) {
         const std::unique_ptr<EchoClient> echo = make_icmp_echo_client();
         r = verify_device(*echo, system_clock(), pump, "127.0.0.1", 2500, nullptr);

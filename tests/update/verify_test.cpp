@@ -7,12 +7,14 @@
 #include <functional>
 #include <memory>
 
+#include "support/counting_pump.h"
 #include "support/fake_clock.h"
 #include "support/scripted_echo.h"
 
 namespace trellan {
 namespace {
 
+using test::CountingPump;
 using test::EchoAnswer;
 using test::FakeClock;
 using test::ScriptedEcho;
@@ -21,14 +23,6 @@ const EchoAnswer answers{EchoReply{EchoReply::Kind::reply, 11}, 2};
 const EchoAnswer silent{EchoReply{EchoReply::Kind::timeout}};
 const EchoAnswer empty_reply{EchoReply{EchoReply::Kind::reply, 0}, 2};
 const EchoAnswer no_route{Error{"Network is unreachable"}};
-
-class Pump final : public EventPump {
-public:
-    void process_events() override { ++calls; }
-    bool abandoned() const override { return cancel_at > 0 && calls >= cancel_at; }
-    int calls = 0;
-    int cancel_at = 0;
-};
 
 struct VerifyCase {
     const char* name;
@@ -70,8 +64,7 @@ TEST_P(VerifyTest, OutcomeRequestsAndTime)
     const VerifyCase& c = GetParam();
     FakeClock clock(c.start_tick);
     ScriptedEcho echo(clock, c.script);
-    Pump pump;
-    pump.cancel_at = c.cancel_at_call;
+    CountingPump pump(c.cancel_at_call);
     std::uint32_t last_progress = 0;
     int progress_calls = 0;
 
@@ -106,7 +99,7 @@ TEST(VerifyLoopback, DeviceThatAnswersIsFoundAtOnce)
     const Result<EchoReply> probe = echo->echo("127.0.0.1", "probe", 1000);
     if (!probe || probe->kind != EchoReply::Kind::reply)
         GTEST_SKIP() << "no loopback echo here: " << (probe ? "no answer" : probe.message());
-    Pump pump;
+    CountingPump pump;
     const VerifyResult r = verify_device(*echo, system_clock(), pump, "127.0.0.1", 5000, nullptr);
     EXPECT_EQ(r.outcome, VerifyOutcome::answered);
     EXPECT_LT(r.elapsed_ms, 1000u);
