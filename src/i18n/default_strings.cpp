@@ -203,6 +203,27 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "opened and created only in a real PROJECTS folder.", // 183
     "The updater cannot be started: this path is longer than it can take. Move the program to a "
     "shorter folder.", // 184
+    "Outcome of the update", // 185
+    "The updater was not found: %1", // 186
+    "The updater %1 could not be started: %2", // 187
+    "The updater ended with exit code 0 (success).", // 188
+    "The update failed: the updater ended with exit code %1.", // 189
+    "The update failed: the updater was ended by signal %1.", // 190
+    "The updater was still running after %1 seconds and has been left running; its outcome is unknown.", // 191
+    "The updater was not started again: the previous one is still running.", // 192
+    "Waiting for the device to answer at %1: %2 s of %3 s", // 193
+    "Commissioned: the device answers at %1 (%2 s after the updater ended).", // 194
+    "The updater reported success, but the device does not answer at %1 after %2 s.", // 195
+    "The check of the device at %1 was stopped after %2 s.", // 196
+    "The device was not checked: its address cannot be read from %1: %2", // 197
+    "The journal %1 could not be written: %2", // 198
+    "The report %1 could not be written: %2", // 199
+    "Stop check", // 200
+    "Open the handover report", // 201
+    "Handover report", // 202
+    "Settings", // 203
+    "Image", // 204
+    "Updates", // 205
 };
 static_assert(std::ranges::none_of(texts, [](std::string_view text) { return text.empty(); }),
               "every entry of the string table needs its English text");

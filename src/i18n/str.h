@@ -210,10 +210,31 @@ enum class Str : int {
     UnreadableKeptOnOk = 182, // "The fields show the defaults. OK keeps the file ... as %1 ..."
     ProjectsNotAFolder = 183, // "The folder PROJECTS beside the program is a link or no folder..."
     UpdaterPathTooLong = 184, // "The updater cannot be started: this path is longer than ..."
+    UpdateResult = 185, // "Outcome of the update"
+    UpdaterNotFound = 186, // "The updater was not found: %1"
+    UpdaterNotStarted = 187, // "The updater %1 could not be started: %2"
+    UpdaterSucceeded = 188, // "The updater ended with exit code 0 (success)."
+    UpdaterFailed = 189, // "The update failed: the updater ended with exit code %1."
+    UpdaterKilled = 190, // "The update failed: the updater was ended by signal %1."
+    UpdaterStillRunning = 191, // "The updater was still running after %1 seconds and has been le..."
+    UpdaterBusy = 192, // "The updater was not started again: the previous one is still running."
+    VerifyWaiting = 193, // "Waiting for the device to answer at %1: %2 s of %3 s"
+    VerifyAnswered = 194, // "Commissioned: the device answers at %1 (%2 s after the updater..."
+    VerifySilent = 195, // "The updater reported success, but the device does not answer a..."
+    VerifyStopped = 196, // "The check of the device at %1 was stopped after %2 s."
+    VerifyNoAddress = 197, // "The device was not checked: its address cannot be read from %1: %2"
+    JournalNotWritten = 198, // "The journal %1 could not be written: %2"
+    ReportNotWritten = 199, // "The report %1 could not be written: %2"
+    StopVerify = 200, // "Stop check"
+    OpenReport = 201, // "Open the handover report"
+    ReportTitle = 202, // "Handover report"
+    ReportSettings = 203, // "Settings"
+    ReportImage = 204, // "Image"
+    ReportUpdates = 205, // "Updates"
 };
 
 // Entries in the table; a language file line outside 0..lang_count-1 is ignored.
-inline constexpr int lang_count = static_cast<int>(Str::UpdaterPathTooLong) + 1;
+inline constexpr int lang_count = static_cast<int>(Str::ReportUpdates) + 1;
 
 // The entry's present text; empty while the table is not loaded.
 const std::string& str(const AppContext& ctx, Str id);

@@ -1,0 +1,137 @@
+// One update of a device from start to verdict, without windows: the
+// updater started and waited for, the device checked at the address its new
+// settings give it, a record added to the journal and the handover report
+// written anew. The update dialog and the console program both run it and
+// only show what it returns.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "context/configuration.h"
+#include "i18n/str.h"
+#include "platform/clock.h"
+#include "platform/icmp_echo.h"
+#include "platform/network_adapters.h"
+#include "platform/process.h"
+#include "update/journal.h"
+#include "update/ping_check.h"
+
+namespace trellan {
+
+struct AppContext;
+
+// What the updater is asked to do: one option word each, "NO" when off.
+struct UpdateOptions {
+    bool firmware = true;   // FW
+    bool read_firm = true;  // FR
+    bool conf = true;       // PW
+    bool read_conf = true;  // PR
+
+    bool operator==(const UpdateOptions&) const = default;
+};
+
+// One press of Execute: which configuration goes to which device, how.
+struct UpdateRequest {
+    Configuration configuration;
+    // The address the updater is given (dotted decimal), the one the ping
+    // check reached.
+    std::string device;
+    UpdateOptions options;
+    // The program folder (where the updater lies) and MASTER.
+    std::string dir_app;
+    std::string dir_master;
+
+    bool operator==(const UpdateRequest&) const = default;
+};
+
+// The updater program the request starts.
+std::string updater_program(const UpdateRequest& request);
+// Its parameter text (see updater_command.h), byte for byte.
+std::string updater_parameter_text(const UpdateRequest& request);
+// The option words as sent, joined by blanks: "FW FR PW PR", "NO" for each
+// unticked box.
+std::string option_words(const UpdateOptions& options);
+
+// What the image built from a configuration's ParGen.xml holds, as the
+// device will take it.
+struct ImageFacts {
+    std::string mode;                     // "S", "T" or the stored number
+    std::string address, mask, gateway;   // dotted; gateway empty for none
+    int prefix = 0;                       // of the mask, nearest valid
+    std::uint32_t checksum = 0;
+    std::string sha256;
+};
+
+// Builds the image from the configuration's ParGen.xml as Update Device
+// does (nothing is written) and reads its values; the reason when the file
+// cannot be read.
+Result<ImageFacts> image_facts(const Configuration& configuration);
+
+// What the check after a successful updater found.
+enum class Verification {
+    not_run,     // the updater did not end with 0
+    answered,    // the device answered at its new address
+    silent,      // it did not answer within the bound
+    stopped,     // the check was stopped (Stop, the dialog closed)
+    no_address,  // ParGen.xml could not be read: no address to check
+};
+
+struct CommissionResult {
+    std::string program;
+    LaunchOutcome launch;
+    Verification verification = Verification::not_run;
+    // The address checked (from the configuration's settings) and the time
+    // the check took.
+    std::string verify_address;
+    std::uint32_t verify_ms = 0;
+    // Why the address could not be read (no_address).
+    std::string settings_problem;
+    // Why the device may not answer (silent).
+    std::optional<Sentence> hint;
+    JournalRecord record;
+    Status journal;
+    Status report;
+};
+
+// The overall verdict, for colour and exit status.
+enum class Verdict { commissioned, failed, unknown };
+Verdict commission_verdict(const CommissionResult& result);
+
+// The verdict as sentences: the updater's outcome, the check's, the hint,
+// and a journal or report that could not be written.
+std::vector<Sentence> commission_sentences(const CommissionResult& result);
+
+// What the run reports while it goes.
+struct CommissionHooks {
+    // Starts the updater and waits for it (the window's Start_Program, the
+    // launcher itself in the console program).
+    std::function<LaunchOutcome(const std::string& program, const std::string& parameter)> launch;
+    // The updater's outcome, before any check starts.
+    std::function<void(const CommissionResult&)> launched;
+    // The check is waiting at `address`: the time waited so far.
+    std::function<void(const std::string& address, std::uint32_t elapsed_ms)> verifying;
+};
+
+// Runs one update: the updater; when it ended with 0, the check of the
+// device at the address in the configuration's ParGen.xml until it answers,
+// `verify_bound_ms` pass or `events` says it was abandoned; then the journal
+// record and the report. `ctx` gives the report's texts. A journal or report
+// that cannot be written is reported in the result; nothing stops the run.
+CommissionResult commission(const AppContext& ctx, const UpdateRequest& request, EchoClient& echo,
+                            Clock& clock, EventPump& events, NetworkAdapters& adapters,
+                            std::uint32_t verify_bound_ms, const CommissionHooks& hooks);
+
+// Writes the configuration's report.html anew from its settings, image and
+// journal, in the language of `ctx`; atomically.
+Status write_report(const AppContext& ctx, const Configuration& configuration);
+
+// The journal's words for a launch's outcome and a check's result.
+std::string launch_outcome_word(const LaunchOutcome& outcome);
+std::string verification_word(Verification verification);
+
+} // namespace trellan
