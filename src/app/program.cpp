@@ -61,8 +61,10 @@ void Windows::create_dialogs()
                      &TFTrellaneFirmWare::Change_Language);
     QObject::connect(FSoftOptions.get(), &TFSoftOptions::options_accepted, main,
                      &TFTrellaneFirmWare::update_timer_state);
-    QObject::connect(FBootTCP.get(), &TFBootTCP::start_program_requested, main,
-                     &TFTrellaneFirmWare::Start_Program);
+    FBootTCP->set_start_program(
+        [main](const std::string& program, const std::string& parameter, std::uint8_t tipo) {
+            return main->Start_Program(program, parameter, tipo);
+        });
 }
 
 Program::Program(Services& services, const std::string& dir_app, bool defer_dialogs)

@@ -3,6 +3,7 @@
 // is created before any window. Paths hold no trailing separator.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ namespace trellan {
 // Values the context falls back to when the settings file has none.
 inline constexpr std::string_view default_last_ip = "192.168.2.205";
 inline constexpr std::string_view default_lang_name = "English";
+// How long the device is waited for after an update, in seconds: a device
+// restarts within a minute. Settings outside the range take the default.
+inline constexpr std::uint32_t default_verify_seconds = 60;
+inline constexpr std::uint32_t max_verify_seconds = 3600;
 
 // The separator between a folder and a name inside it.
 inline constexpr char path_separator =
@@ -37,6 +42,8 @@ struct AppContext {
     std::string Lang_Name{default_lang_name};
     bool En_Internet = false;
     bool En_Update = false;
+    // Written to the settings file only when it is not the default.
+    std::uint32_t Verify_Seconds = default_verify_seconds;
 
     // The string table, filled by the language loader; read an entry with
     // str() from i18n/str.h.

@@ -5,6 +5,7 @@
 
 #include "common/atomic_file.h"
 #include "common/paths.h"
+#include "common/text_to_int.h"
 #include "common/xml_doc.h"
 
 namespace trellan {
@@ -20,6 +21,7 @@ void set_all_defaults(AppContext& ctx)
     ctx.Lang_Name = default_lang_name;
     ctx.En_Internet = false;
     ctx.En_Update = false;
+    ctx.Verify_Seconds = default_verify_seconds;
 }
 
 const char* flag_text(bool on)
@@ -59,21 +61,30 @@ void Load_Setting(AppContext& ctx)
     // anything else was edited by hand and counts as off.
     ctx.En_Internet = value("lastinternet", "enable_internet") == "1";
     ctx.En_Update = value("lastinternet", "enable_update") == "1";
+    const int seconds = Text_To_Int(value("verification", "seconds").value_or(""), 0);
+    ctx.Verify_Seconds = seconds >= 1 && static_cast<std::uint32_t>(seconds) <= max_verify_seconds
+                             ? static_cast<std::uint32_t>(seconds)
+                             : default_verify_seconds;
 }
 
 std::string settings_document(const AppContext& ctx)
 {
-    const XmlNodeOut root{root_name,
-                          "",
-                          {
-                              {"lastproj", "", {{"projectname", ctx.Proj_Name, {}}}},
-                              {"lastipadd", "", {{"ipaddress", ctx.Last_IP, {}}}},
-                              {"lastlang", "", {{"language", ctx.Lang_Name, {}}}},
-                              {"lastinternet",
-                               "",
-                               {{"enable_internet", flag_text(ctx.En_Internet), {}},
-                                {"enable_update", flag_text(ctx.En_Update), {}}}},
-                          }};
+    XmlNodeOut root{root_name,
+                    "",
+                    {
+                        {"lastproj", "", {{"projectname", ctx.Proj_Name, {}}}},
+                        {"lastipadd", "", {{"ipaddress", ctx.Last_IP, {}}}},
+                        {"lastlang", "", {{"language", ctx.Lang_Name, {}}}},
+                        {"lastinternet",
+                         "",
+                         {{"enable_internet", flag_text(ctx.En_Internet), {}},
+                          {"enable_update", flag_text(ctx.En_Update), {}}}},
+                    }};
+    // Only a changed bound is written, so that the file stays as it always
+    // was for everyone who never changes it.
+    if (ctx.Verify_Seconds != default_verify_seconds)
+        root.children.push_back(
+            {"verification", "", {{"seconds", std::to_string(ctx.Verify_Seconds), {}}}});
     return to_xml_bytes(root);
 }
 

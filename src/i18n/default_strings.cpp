@@ -209,7 +209,8 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "The updater ended with exit code 0 (success).", // 188
     "The update failed: the updater ended with exit code %1.", // 189
     "The update failed: the updater was ended by signal %1.", // 190
-    "The updater was still running after %1 seconds and has been left running; its outcome is unknown.", // 191
+    "The updater was still running after %1 seconds and has been left running; its outcome is "
+    "unknown.", // 191
     "The updater was not started again: the previous one is still running.", // 192
     "Waiting for the device to answer at %1: %2 s of %3 s", // 193
     "Commissioned: the device answers at %1 (%2 s after the updater ended).", // 194

@@ -216,7 +216,8 @@ enum class Str : int {
     UpdaterSucceeded = 188, // "The updater ended with exit code 0 (success)."
     UpdaterFailed = 189, // "The update failed: the updater ended with exit code %1."
     UpdaterKilled = 190, // "The update failed: the updater was ended by signal %1."
-    UpdaterStillRunning = 191, // "The updater was still running after %1 seconds and has been le..."
+    UpdaterStillRunning =
+        191, // "The updater was still running after %1 seconds and has been le..."
     UpdaterBusy = 192, // "The updater was not started again: the previous one is still running."
     VerifyWaiting = 193, // "Waiting for the device to answer at %1: %2 s of %3 s"
     VerifyAnswered = 194, // "Commissioned: the device answers at %1 (%2 s after the updater..."

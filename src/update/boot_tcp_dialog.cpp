@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QUrl>
 #include <algorithm>
 #include <span>
 
@@ -19,9 +20,11 @@
 #include "common/product.h"
 #include "i18n/str.h"
 #include "platform/process.h"
+#include "update/commission.h"
 #include "update/device_address.h"
 #include "update/ping_check.h"
 #include "update/reachability.h"
+#include "update/report.h"
 #include "update/update_summary.h"
 #include "update/updater_command.h"
 #include "view/accessibility.h"
@@ -41,6 +44,7 @@ constexpr int button_panel_height = 40;
 const QColor found_colour(0, 128, 0);
 const QColor failed_colour(255, 0, 0);
 const QColor note_colour(60, 60, 60);
+const QColor unknown_colour(160, 96, 0);
 
 // The notes under a page's controls: the ping hint under LPing on page 1,
 // the summary under the options on page 2. Each page grows by its note and
@@ -52,16 +56,35 @@ constexpr int summary_top = 190;
 constexpr int note_gap = 6;
 
 // Lets the window repaint and its buttons react while the check waits, and
-// tells the check when the dialog has been closed meanwhile.
+// tells the check when the dialog has been closed, or the check stopped,
+// meanwhile.
 class QtEventPump final : public EventPump {
 public:
-    explicit QtEventPump(const bool& closed) : closed_(closed) {}
+    explicit QtEventPump(const bool& closed, const bool& stopped = never_)
+        : closed_(closed), stopped_(stopped)
+    {
+    }
     void process_events() override { QCoreApplication::processEvents(); }
-    bool abandoned() const override { return closed_; }
+    bool abandoned() const override { return closed_ || stopped_; }
 
 private:
+    static constexpr bool never_ = false;
     const bool& closed_;
+    const bool& stopped_;
 };
+
+QColor verdict_colour(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::commissioned:
+        return found_colour;
+    case Verdict::failed:
+        return failed_colour;
+    case Verdict::unknown:
+        break;
+    }
+    return unknown_colour;
+}
 
 QLineEdit* make_octet_field(QWidget* parent, const char* name, int left, int top)
 {
@@ -137,6 +160,13 @@ void TFBootTCP::FormCreate()
     CB_Read_Conf = make_check_box(this, "CB_Read_Conf", 56, 165);
     L_Update_Summary =
         make_note_label(this, "L_Update_Summary", note_left, summary_top, note_width);
+    L_Update_Result = make_note_label(this, "L_Update_Result", note_left, summary_top, note_width);
+    QFont bold = L_Update_Result->font();
+    bold.setBold(true);
+    L_Update_Result->setFont(bold);
+    LL_Report = new LinkLabel(this);
+    LL_Report->setObjectName("LL_Report");
+    LL_Report->hide();
 
     P_Button = make_button_panel(this, client_width, client_height, button_panel_height);
     const int button_top = (button_panel_height - 25) / 2;
@@ -146,7 +176,11 @@ void TFBootTCP::FormCreate()
     Btn_Next->setIcon(picture(Picture::next));
     Btn_Update = make_push_button(P_Button, "Btn_Update", 16, button_top, 200, 25);
     Btn_Update->setIcon(picture(Picture::update_device));
-    for (QPushButton* b : {Btn_Cancel, Btn_Next, Btn_Update}) {
+    // Shown in place of nothing while the device is checked after an update.
+    Btn_Stop_Verify = make_push_button(P_Button, "Btn_Stop_Verify", 224, button_top, 110, 25);
+    Btn_Stop_Verify->setIcon(picture(Picture::cancel));
+    Btn_Stop_Verify->hide();
+    for (QPushButton* b : {Btn_Cancel, Btn_Next, Btn_Update, Btn_Stop_Verify}) {
         b->setIconSize(QSize(16, 16));
         // Enter in an address field must not press a button by surprise.
         b->setAutoDefault(false);
@@ -160,6 +194,9 @@ void TFBootTCP::FormCreate()
     connect_guarded(Btn_Update, &QPushButton::clicked, this, services_.boxes,
                     [this] { LbButton4Click(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Btn_Stop_Verify, &QPushButton::clicked, this, [this] { verify_stopped_ = true; });
+    connect_guarded(LL_Report, &QLabel::linkActivated, this, services_.boxes,
+                    [this] { LL_ReportClick(); });
     // The firmware file is missing only for an update that writes it.
     connect_guarded(CB_Firmware, &QCheckBox::toggled, this, services_.boxes,
                     [this] { show_summary(); });
@@ -195,8 +232,12 @@ void TFBootTCP::Set_Lang()
     set_box_caption(CB_Conf, str(ctx_, Str::Configuration));
     set_box_caption(CB_Read_Conf, str(ctx_, Str::ReadConfiguration));
     set_caption(Btn_Update, str(ctx_, Str::ExecuteUpdate));
+    set_caption(Btn_Stop_Verify, str(ctx_, Str::StopVerify));
     if (L_Update_Summary->isVisibleTo(this))
         show_summary();
+    if (LL_Report->isVisibleTo(this))
+        show_report_link(true);
+    // The verdict keeps the language it was given in until the next Execute.
 }
 
 void TFBootTCP::showEvent(QShowEvent* event)
@@ -233,6 +274,8 @@ void TFBootTCP::show_page_1()
     for (QWidget* w : page_2_)
         w->hide();
     set_note(L_Update_Summary, {}, {}, note_colour);
+    set_note(L_Update_Result, {}, {}, note_colour);
+    show_report_link(false);
     LPing->clear();
     show_ping_hint({});
     for (QWidget* w : page_1_)
@@ -252,7 +295,19 @@ void TFBootTCP::show_page_2()
 
 void TFBootTCP::fit_to_notes()
 {
-    const int extra = std::max(note_height(L_Ping_Hint), note_height(L_Update_Summary));
+    // Page 2 stacks the summary, the verdict and the report's link.
+    int page_2 = 0;
+    for (QWidget* note :
+         {static_cast<QWidget*>(L_Update_Summary), static_cast<QWidget*>(L_Update_Result),
+          static_cast<QWidget*>(LL_Report)}) {
+        if (!note->isVisibleTo(this))
+            continue;
+        if (page_2)
+            page_2 += note_gap;
+        note->move(note_left, summary_top + page_2);
+        page_2 += note->height();
+    }
+    const int extra = std::max(note_height(L_Ping_Hint), page_2);
     const int grown = extra ? extra + note_gap : 0;
     P_Button->move(0, client_height - button_panel_height + grown);
     set_fixed_client_size(this, client_width, client_height + grown);
@@ -262,6 +317,28 @@ void TFBootTCP::show_ping_hint(const std::string& text)
 {
     set_note(L_Ping_Hint, str(ctx_, Str::PingHint), text, note_colour);
     fit_to_notes();
+}
+
+void TFBootTCP::show_result(const std::string& text, const QColor& colour)
+{
+    set_note(L_Update_Result, str(ctx_, Str::UpdateResult), text, colour);
+    fit_to_notes();
+}
+
+void TFBootTCP::show_report_link(bool shown)
+{
+    if (shown) {
+        LL_Report->set_link(str(ctx_, Str::OpenReport), "report");
+        LL_Report->adjustSize();
+    }
+    LL_Report->setVisible(shown);
+    fit_to_notes();
+}
+
+void TFBootTCP::LL_ReportClick()
+{
+    const std::string path = report_path(ctx_.Proj_Dir);
+    services_.urls.open(ss(QUrl::fromLocalFile(qs(path)).toString(QUrl::FullyEncoded)));
 }
 
 void TFBootTCP::show_summary()
@@ -412,6 +489,10 @@ void TFBootTCP::LbButton2Click()
 
 void TFBootTCP::LbButton4Click()
 {
+    // Execute does nothing inside its own run: the check after an update
+    // lets window events through.
+    if (!Btn_Update->isEnabled())
+        return;
     // A path the updater cannot take would make it fail unseen: say which.
     const std::string too_long =
         updater_path_too_long(ctx_.Dir_App, ctx_.Dir_Master, ctx_.Proj_Dir, program_path_limit());
@@ -419,14 +500,64 @@ void TFBootTCP::LbButton4Click()
         services_.boxes.error(this, str(ctx_, Str::UpdaterPathTooLong) + "\n" + too_long);
         return;
     }
-    // Nothing of the updater's outcome is read; the dialog stays on page 2 so
-    // the update can be run again.
-    emit start_program_requested(
-        updater_program_path(ctx_.Dir_App),
-        updater_parameter_text(checked_address_, CB_Firmware->isChecked(),
-                               CB_Read_Firm->isChecked(), CB_Conf->isChecked(),
-                               CB_Read_Conf->isChecked(), ctx_.Dir_Master, ctx_.Proj_Dir),
-        0);
+
+    UpdateRequest request;
+    request.configuration = open_configuration(ctx_);
+    request.device = checked_address_;
+    request.options = {CB_Firmware->isChecked(), CB_Read_Firm->isChecked(), CB_Conf->isChecked(),
+                       CB_Read_Conf->isChecked()};
+    request.dir_app = ctx_.Dir_App;
+    request.dir_master = ctx_.Dir_Master;
+
+    Btn_Update->setEnabled(false);
+    show_report_link(false);
+    show_result({}, note_colour);
+    closed_ = false;
+    verify_stopped_ = false;
+    // Execute comes back after the run; the focus returns to it from Stop.
+    struct Restore {
+        TFBootTCP* dialog;
+        ~Restore()
+        {
+            const bool had_focus = dialog->Btn_Stop_Verify->hasFocus();
+            dialog->Btn_Update->setEnabled(true);
+            if (had_focus)
+                dialog->Btn_Update->setFocus(Qt::OtherFocusReason);
+            dialog->Btn_Stop_Verify->hide();
+        }
+    } restore{this};
+
+    CommissionHooks hooks;
+    hooks.launch = [this](const std::string& program, const std::string& parameter) {
+        return start_program_ ? start_program_(program, parameter, 0) : LaunchOutcome{};
+    };
+    hooks.launched = [this](const CommissionResult& launched) {
+        if (closed_)
+            return;
+        show_result(sentences_text(ctx_, commission_sentences(launched)),
+                    verdict_colour(commission_verdict(launched)));
+    };
+    hooks.verifying = [this](const std::string& address, std::uint32_t elapsed_ms) {
+        if (closed_)
+            return;
+        if (!Btn_Stop_Verify->isVisible()) {
+            Btn_Stop_Verify->show();
+            Btn_Stop_Verify->setFocus(Qt::OtherFocusReason);
+        }
+        show_result(
+            str(ctx_, Str::VerifyWaiting,
+                {address, std::to_string(elapsed_ms / 1000), std::to_string(ctx_.Verify_Seconds)}),
+            note_colour);
+    };
+    QtEventPump pump(closed_, verify_stopped_);
+    last_result_ = commission(ctx_, request, services_.echo, services_.clock, pump,
+                              services_.adapters, ctx_.Verify_Seconds * 1000, hooks);
+    // Closed meanwhile: the record is written; nobody reads the verdict.
+    if (closed_)
+        return;
+    show_result(sentences_text(ctx_, commission_sentences(*last_result_)),
+                verdict_colour(commission_verdict(*last_result_)));
+    show_report_link(last_result_->report.ok());
 }
 
 } // namespace trellan

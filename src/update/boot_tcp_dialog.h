@@ -6,10 +6,14 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "context/app_context.h"
+#include "platform/process.h"
+#include "update/commission.h"
 
 class QCheckBox;
 class QFrame;
@@ -20,6 +24,7 @@ class QPushButton;
 namespace trellan {
 
 struct Services;
+class LinkLabel;
 
 class TFBootTCP : public QDialog {
     Q_OBJECT
@@ -32,13 +37,15 @@ public:
     // still show the address that check reached.
     bool esegui_ping() const { return Esegui_Ping; }
 
-signals:
-    // Execute on page 2: the updater is to run with this parameter text and
-    // start state (0: its window shown). Whoever starts it waits at most the
-    // launch time-out, and not at all while an earlier updater still runs;
-    // the dialog stays on page 2 so the update can be run again.
-    void start_program_requested(const std::string& program, const std::string& parameter,
-                                 std::uint8_t tipo);
+    // How Execute starts the updater with its parameter text and start
+    // state (0: its window shown) and waits for it: at most the launch
+    // time-out, and not at all while an earlier updater still runs.
+    using StartProgram = std::function<LaunchOutcome(
+        const std::string& program, const std::string& parameter, std::uint8_t tipo)>;
+    void set_start_program(StartProgram start) { start_program_ = std::move(start); }
+
+    // What the last Execute ended with; empty before the first.
+    const std::optional<CommissionResult>& last_result() const { return last_result_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,6 +75,10 @@ private:
     std::string shown_address() const;
     // Any edit of an octet field: an earlier check no longer counts.
     void address_edited();
+    // The verdict of an update, or its progress, under the summary.
+    void show_result(const std::string& text, const QColor& colour);
+    void show_report_link(bool shown);
+    void LL_ReportClick();
 
     AppContext& ctx_;
     Services& services_;
@@ -81,6 +92,10 @@ private:
     unsigned address_edits_ = 0;
     // Set when the dialog is closed; a running check then ends at once.
     bool closed_ = false;
+    // Set by Stop during the check after an update.
+    bool verify_stopped_ = false;
+    StartProgram start_program_;
+    std::optional<CommissionResult> last_result_;
 
     QFrame* P_Title = nullptr;
     QLabel* L_SW_Code = nullptr;
@@ -102,11 +117,14 @@ private:
     QCheckBox* CB_Conf = nullptr;
     QCheckBox* CB_Read_Conf = nullptr;
     QLabel* L_Update_Summary = nullptr;
+    QLabel* L_Update_Result = nullptr;
+    LinkLabel* LL_Report = nullptr;
 
     QFrame* P_Button = nullptr;
     QPushButton* Btn_Cancel = nullptr;
     QPushButton* Btn_Next = nullptr;
     QPushButton* Btn_Update = nullptr;
+    QPushButton* Btn_Stop_Verify = nullptr;
 
     // What each page shows; the other page's controls are hidden.
     std::vector<QWidget*> page_1_;

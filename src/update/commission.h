@@ -27,10 +27,10 @@ struct AppContext;
 
 // What the updater is asked to do: one option word each, "NO" when off.
 struct UpdateOptions {
-    bool firmware = true;   // FW
-    bool read_firm = true;  // FR
-    bool conf = true;       // PW
-    bool read_conf = true;  // PR
+    bool firmware = true; // FW
+    bool read_firm = true; // FR
+    bool conf = true; // PW
+    bool read_conf = true; // PR
 
     bool operator==(const UpdateOptions&) const = default;
 };
@@ -60,9 +60,9 @@ std::string option_words(const UpdateOptions& options);
 // What the image built from a configuration's ParGen.xml holds, as the
 // device will take it.
 struct ImageFacts {
-    std::string mode;                     // "S", "T" or the stored number
-    std::string address, mask, gateway;   // dotted; gateway empty for none
-    int prefix = 0;                       // of the mask, nearest valid
+    std::string mode; // "S", "T" or the stored number
+    std::string address, mask, gateway; // dotted; gateway empty for none
+    int prefix = 0; // of the mask, nearest valid
     std::uint32_t checksum = 0;
     std::string sha256;
 };
@@ -74,14 +74,15 @@ Result<ImageFacts> image_facts(const Configuration& configuration);
 
 // What the check after a successful updater found.
 enum class Verification {
-    not_run,     // the updater did not end with 0
-    answered,    // the device answered at its new address
-    silent,      // it did not answer within the bound
-    stopped,     // the check was stopped (Stop, the dialog closed)
-    no_address,  // ParGen.xml could not be read: no address to check
+    not_run, // the updater did not end with 0
+    answered, // the device answered at its new address
+    silent, // it did not answer within the bound
+    stopped, // the check was stopped (Stop, the dialog closed)
+    no_address, // ParGen.xml could not be read: no address to check
 };
 
 struct CommissionResult {
+    Configuration configuration;
     std::string program;
     LaunchOutcome launch;
     Verification verification = Verification::not_run;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "context/app_context.h"
 #include "platform/clock.h"
 #include "platform/icmp_echo.h"
 #include "update/ping_check.h"
@@ -22,7 +23,7 @@ struct VerifyResult {
 };
 
 // The bound when the settings name none: a device restarts within a minute.
-inline constexpr std::uint32_t default_verify_bound_s = 60;
+inline constexpr std::uint32_t default_verify_bound_s = default_verify_seconds;
 // One attempt a second, each waiting this long for its answer.
 inline constexpr std::uint32_t verify_interval_ms = 1000;
 inline constexpr std::uint32_t verify_answer_timeout_ms = 250;

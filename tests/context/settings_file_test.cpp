@@ -270,6 +270,34 @@ TEST_F(SettingsFile, writtenBytes_haveNoDeclarationNoIndentation)
         << "UTF-8 as is, no character references";
 }
 
+// The bound of the check after an update is written only once changed, so
+// every file of a user who never changes it stays as it always was; a value
+// out of range or no number is the default.
+TEST_F(SettingsFile, verifySeconds_writtenOnlyWhenChanged_readBackInRange)
+{
+    AppContext first;
+    first.Dir_App = ctx.Dir_App;
+    EXPECT_EQ(settings_document(first).find("verification"), std::string::npos);
+
+    first.Verify_Seconds = 90;
+    ASSERT_TRUE(Save_Setting(first).ok());
+    EXPECT_NE(test::read_file(file()).find(
+                  "</lastinternet><verification><seconds>90</seconds></verification>"),
+              std::string::npos);
+    Load_Setting(ctx);
+    EXPECT_EQ(ctx.Verify_Seconds, 90u);
+
+    for (const char* text : {"0", "-5", "3601", "ninety", ""}) {
+        SCOPED_TRACE(text);
+        ctx.Verify_Seconds = 7;
+        load(std::string("<Conf_Settings><verification><seconds>") + text +
+             "</seconds></verification></Conf_Settings>");
+        EXPECT_EQ(ctx.Verify_Seconds, default_verify_seconds);
+    }
+    load("<Conf_Settings><verification><seconds>3600</seconds></verification></Conf_Settings>");
+    EXPECT_EQ(ctx.Verify_Seconds, 3600u);
+}
+
 #ifndef _WIN32 // POSIX folder permissions
 TEST_F(SettingsFile, saveIntoReadOnlyFolder_failsWithReasonAndKeepsOldFile)
 {

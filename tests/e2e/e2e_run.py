@@ -9,6 +9,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (a tool or ICMP is unavailable).
 """
 
 import argparse
+import csv
 import os
 import re
 import shutil
@@ -35,12 +36,12 @@ NEW_TITLE_IT = "Crea nuova configurazione"
 ABOUT_TITLE = "About..."
 BOX_TITLE = "SW48213"
 
-# ParGen.xml after the run's communication settings: 10.1.2.3, mask
-# 255.255.0.0, gateway 10.1.2.254 ticked, mode S.
+# ParGen.xml after the run's communication settings: 127.1.2.3, mask
+# 255.255.0.0, gateway 127.1.2.254 ticked, mode S.
 EXPECTED_PARGEN = {
-    "wMBus_Mode": "0", "Ethernet_IP1": "10", "Ethernet_IP2": "1", "Ethernet_IP3": "2",
+    "wMBus_Mode": "0", "Ethernet_IP1": "127", "Ethernet_IP2": "1", "Ethernet_IP3": "2",
     "Ethernet_IP4": "3", "Ethernet_SM1": "255", "Ethernet_SM2": "255",
-    "Ethernet_SM3": "0", "Ethernet_SM4": "0", "Ethernet_GAT1": "10",
+    "Ethernet_SM3": "0", "Ethernet_SM4": "0", "Ethernet_GAT1": "127",
     "Ethernet_GAT2": "1", "Ethernet_GAT3": "2", "Ethernet_GAT4": "254",
     "Ethernet_EN_GAT": "1",
 }
@@ -62,6 +63,9 @@ E_ETH_GAT1 = (8 + 16 + 30, GB_ETH_TOP + 154 + 10)
 BTN_WMBUS_TOGGLE = (8 + 280 + 5, 70 + 10 + 5)
 BTN_ETH_TOGGLE = (8 + 280 + 5, GB_ETH_TOP + 10 + 5)
 PARGEN_OK = (71 + 56, GB_ETH_TOP + 190 + 13 + 14)
+# OK stands that far above the dialog's bottom, which moves down by the
+# network findings' note.
+PARGEN_OK_ABOVE_BOTTOM = 387 - PARGEN_OK[1]
 
 # Device update dialog (client 350 x 233, button panel 40 high at the bottom).
 E_IP1 = (35 + 20, 97 + 10)
@@ -175,6 +179,10 @@ class Session:
     def height_of(self, wid):
         out = self.xdo("getwindowgeometry", "--shell", wid)
         return int(dict(line.split("=", 1) for line in out.split())["HEIGHT"])
+
+    def pargen_ok(self, par):
+        """Where OK is in the communication settings dialog."""
+        return (PARGEN_OK[0], self.height_of(par) - PARGEN_OK_ABOVE_BOTTOM)
 
     def execute_button(self, boot):
         """Where Execute is on page 2 of the update dialog."""
@@ -329,14 +337,43 @@ def parse_ppm(data):
 
 def check_bank_bin(plant):
     """bank.bin of `plant` after the run's communication settings: 2048 bytes,
-    the IP 10.1.2.3 at offset 40 and the byte sum at 2044."""
+    the IP 127.1.2.3 at offset 40 and the byte sum at 2044."""
     with open(os.path.join(plant, "bin", "bank.bin"), "rb") as f:
         image = f.read()
     check(len(image) == 2048, f"bank.bin has {len(image)} bytes, expected 2048")
-    check(list(image[40:44]) == [10, 1, 2, 3],
-          f"bank.bin bytes 40..43 are {list(image[40:44])}, expected the IP 10.1.2.3")
+    check(list(image[40:44]) == [127, 1, 2, 3],
+          f"bank.bin bytes 40..43 are {list(image[40:44])}, expected the IP 127.1.2.3")
     check(int.from_bytes(image[2044:], "little") == sum(image[:2044]) & 0xFFFFFFFF,
           "the checksum at 2044 is not the byte sum of the image")
+
+
+def wait_journal_row(plant, want_verification):
+    """After Execute: journal.csv of `plant` gains one row whose verification
+    is `want_verification`, and report.html holds it."""
+    journal = os.path.join(plant, "journal.csv")
+    deadline = time.monotonic() + WAIT + 60
+    rows = []
+    while time.monotonic() < deadline:
+        if os.path.exists(journal):
+            with open(journal, encoding="utf-8-sig", newline="") as f:
+                rows = list(csv.DictReader(f))
+            if rows:
+                break
+        time.sleep(0.1)
+    check(len(rows) == 1, f"journal.csv holds {len(rows)} rows after one Execute")
+    row = rows[0]
+    check(row["verification"] == want_verification and row["exit_code"] == "0",
+          f"the journal row says {row}, expected exit code 0 and {want_verification!r}")
+    check(row["address"] == "127.1.2.3" and len(row["image_sha256"]) == 64,
+          f"the journal row does not describe the image sent: {row}")
+    report = os.path.join(plant, "report.html")
+    deadline = time.monotonic() + WAIT
+    while not os.path.exists(report) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    with open(report, encoding="utf-8") as f:
+        html = f.read()
+    check(row["image_sha256"] in html and "<script" not in html,
+          "report.html does not hold the update, or holds a script")
 
 
 def read_xml_values(path):
@@ -389,27 +426,27 @@ def run(s):
     par = s.wait_window(PARGEN_TITLE, "the communication settings dialog")
     s.screenshot(par, "communication-expanded")
     s.click_field_and_type(par, E_ETH_IP1, "300")
-    s.click(par, PARGEN_OK)
+    s.click(par, s.pargen_ok(par))
     box = s.wait_message_box("the octet error box")
     s.screenshot(box, "message-octet-error")
     s.answer_box(box, "Return", "the octet error box")
     check(not os.path.exists(os.path.join(plant, "ParGen.xml")),
           "ParGen.xml was written although an octet was wrong")
     # The full stop moves on to the next octet field, mask fields included.
-    s.click_field_and_type(par, E_ETH_IP1, "10.1.2.3.255.255.0.0")
+    s.click_field_and_type(par, E_ETH_IP1, "127.1.2.3.255.255.0.0")
     s.click(par, CB_ETH_EN_GAT)
     # A gateway outside the subnet is explained under the groups; the note
     # goes again when the gateway is mended.
-    s.click_field_and_type(par, E_ETH_GAT1, "10.9.2.254")
+    s.click_field_and_type(par, E_ETH_GAT1, "127.9.2.254")
     s.screenshot(par, "communication-findings")
-    s.click_field_and_type(par, E_ETH_GAT1, "10.1.2.254")
+    s.click_field_and_type(par, E_ETH_GAT1, "127.1.2.254")
     s.click(par, BTN_ETH_TOGGLE)
     s.click(par, BTN_WMBUS_TOGGLE)
     s.screenshot(par, "communication-collapsed")
     s.click(par, BTN_WMBUS_TOGGLE)
     s.click(par, BTN_ETH_TOGGLE)
     s.screenshot(par, "communication-filled")
-    s.click(par, PARGEN_OK)
+    s.click(par, s.pargen_ok(par))
     s.wait_gone(par, "the communication settings dialog")
     _, values = read_xml_values(os.path.join(plant, "ParGen.xml"))
     check(values == EXPECTED_PARGEN, f"ParGen.xml holds {values}, expected {EXPECTED_PARGEN}")
@@ -450,6 +487,13 @@ def run(s):
             os.path.join(prog, "MASTER", "sim48213.sim"),
             os.path.join(plant, "bin", "bank.bin")]
     check(got == want, f"updater arguments {got}, expected {want}")
+    # The stand-in ends with 0: the device is checked where its settings put
+    # it (127.1.2.3, loopback), and the verdict is green.
+    wait_journal_row(plant, "answered")
+    time.sleep(0.3)
+    check(s.count_colour(boot, (0, 190, 350, s.height_of(boot) - 40), (0, 128, 0)) > 20,
+          "no green verdict on page 2 after a commissioned update")
+    s.screenshot(boot, "update-verdict")
     s.key_to(boot, "Escape")
     s.wait_gone(boot, "the device update dialog")
 

@@ -164,11 +164,11 @@ def run(s):
     # to the next field), gateway on, OK.
     s.click(main, e2e.BTN_PRM_GEN)
     par = s.wait_window(e2e.PARGEN_TITLE, "the communication settings dialog")
-    s.click_field_and_type(par, e2e.E_ETH_IP1, "10.1.2.3.255.255.0.0")
+    s.click_field_and_type(par, e2e.E_ETH_IP1, "127.1.2.3.255.255.0.0")
     s.click(par, e2e.CB_ETH_EN_GAT)
-    s.click_field_and_type(par, e2e.E_ETH_GAT1, "10.1.2.254")
+    s.click_field_and_type(par, e2e.E_ETH_GAT1, "127.1.2.254")
     s.screenshot(par, "communication")
-    s.click(par, e2e.PARGEN_OK)
+    s.click(par, s.pargen_ok(par))
     s.wait_gone(par, "the communication settings dialog")
     _, values = read_xml_values(os.path.join(plant, "ParGen.xml"))
     check(values == e2e.EXPECTED_PARGEN,
@@ -209,6 +209,9 @@ def run(s):
             win_prog + "\\PROJECTS\\Plant A\\bin\\bank.bin"]
     check(lines[2:] == want,
           f"updater arguments {lines[2:]}, expected {want}; command line {lines[0]!r}")
+    # The stand-in ends with 0: the device is checked at 127.1.2.3 (loopback).
+    e2e.wait_journal_row(plant, "answered")
+    s.screenshot(boot, "update-verdict")
     s.key_to(boot, "Escape")
     s.wait_gone(boot, "the device update dialog")
 

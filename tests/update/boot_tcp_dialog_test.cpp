@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest/QTest>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -45,6 +46,7 @@
 #include "support/settings_xml.h"
 #include "support/temp_dir.h"
 #include "update/boot_tcp_dialog.h"
+#include "update/journal.h"
 #include "update/updater_command.h"
 #include "view/form.h"
 
@@ -68,6 +70,34 @@ public:
 using test::FakeClock;
 using test::ScriptedEcho;
 
+// The real echo, for loopback only: any other address fails the test and
+// is never sent.
+class LoopbackOnlyEcho final : public EchoClient {
+public:
+    LoopbackOnlyEcho() : real_(make_icmp_echo_client()) {}
+    Result<EchoReply> echo(const std::string& host, std::string_view data,
+                           std::uint32_t timeout_ms) override
+    {
+        if (host.rfind("127.", 0) != 0) {
+            ADD_FAILURE() << "an echo request to " << host << " outside loopback";
+            return Error{"not loopback"};
+        }
+        return real_->echo(host, data, timeout_ms);
+    }
+
+private:
+    std::unique_ptr<EchoClient> real_;
+};
+
+// Settings that put the device on loopback, where the check after a
+// successful update may look for it.
+std::string loopback_pargen()
+{
+    ParGenValues v = pargen_defaults();
+    v.octets = {"127", "0", "0", "1", "255", "0", "0", "0", "0", "0", "0", "0"};
+    return pargen_document(v);
+}
+
 class BootTcpTest : public ::testing::Test {
 protected:
     Program& start(Services& with)
@@ -80,7 +110,7 @@ protected:
 
     // An open configuration named Plant, with `pargen` as its ParGen.xml
     // (none when empty).
-    void configuration(const std::string& pargen = {})
+    void configuration(const std::string& pargen = loopback_pargen())
     {
         fs::create_directories(dir / "PROJECTS" / "Plant" / "bin");
         if (!pargen.empty())
@@ -132,7 +162,7 @@ protected:
 
     test::TempDir dir;
     test::FakeServices fake;
-    std::unique_ptr<EchoClient> loopback_echo = make_icmp_echo_client();
+    std::unique_ptr<EchoClient> loopback_echo = std::make_unique<LoopbackOnlyEcho>();
     Services loopback_services{fake.boxes, fake.urls,      system_clock(), *loopback_echo,
                                fake.http,  *fake.launcher, fake.adapters};
     std::unique_ptr<Program> program;
@@ -705,6 +735,105 @@ TEST_F(BootTcpTest, ExecuteKeepsTheOutcomeAndTheUpdatersOutput)
         EXPECT_EQ(test::read_file(log), std::string(word) + "\nto-stderr\n");
     }
     EXPECT_TRUE(fake.boxes.shown.empty()) << "nothing new is shown yet";
+}
+
+// Execute ends with a verdict a technician can act on, in words and colour,
+// a journal row and a report to hand over.
+TEST_F(BootTcpTest, ExecuteEndsWithAVerdictAJournalRowAndAReport)
+{
+    REQUIRE_LOOPBACK_PING();
+    configuration();
+    const fs::path updater = dir / "TCP_48213_Update.exe";
+    const fs::path folder = dir / "PROJECTS" / "Plant";
+    Program& p = start();
+    p.context().Last_IP = "127.0.0.1";
+    dialog->show();
+    click("Btn_Ping");
+    click("Btn_Next");
+    ASSERT_TRUE(on_page_2());
+    const QSize before = dialog->size();
+    auto* result = find<QLabel>("L_Update_Result");
+    auto* link = find<QLabel>("LL_Report");
+    EXPECT_FALSE(result->isVisible());
+    EXPECT_FALSE(link->isVisible());
+
+    write_updater(updater, "#!/bin/sh\nexit 0\n");
+    click("Btn_Update");
+    EXPECT_TRUE(result->isVisible());
+    EXPECT_EQ(ss(result->text()),
+              "The updater ended with exit code 0 (success).\n"
+              "Commissioned: the device answers at 127.0.0.1 (0 s after the updater ended).");
+    EXPECT_EQ(ss(result->accessibleName()), "Outcome of the update");
+    EXPECT_EQ(result->accessibleDescription(), result->text());
+    EXPECT_EQ(result->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    EXPECT_GT(dialog->height(), before.height()) << "the verdict has room of its own";
+    EXPECT_GE(find<QWidget>("P_Button")->y(), result->geometry().bottom());
+    EXPECT_FALSE(find<QPushButton>("Btn_Stop_Verify")->isVisible());
+
+    const auto journal = read_journal(folder.string());
+    ASSERT_TRUE(journal);
+    ASSERT_EQ(journal->records.size(), 1u);
+    EXPECT_EQ(journal->records[0].device, "127.0.0.1");
+    EXPECT_EQ(journal->records[0].verification, "answered");
+    EXPECT_NE(test::read_file(folder / "report.html").find("Plant"), std::string::npos);
+    ASSERT_TRUE(link->isVisible());
+    emit link->linkActivated(link->text());
+    ASSERT_EQ(fake.urls.opened.size(), 1u);
+    EXPECT_EQ(fake.urls.opened[0],
+              ss(QUrl::fromLocalFile(qs((folder / "report.html").string())).toString()));
+
+    write_updater(updater, "#!/bin/sh\nexit 4\n");
+    click("Btn_Update");
+    EXPECT_EQ(ss(result->text()), "The update failed: the updater ended with exit code 4.");
+    EXPECT_EQ(result->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(read_journal(folder.string())->records.size(), 2u);
+
+    // Back on page 1 the verdict goes, and the page has its own size again.
+    reopen();
+    EXPECT_FALSE(result->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->size(), QSize(350, 233));
+}
+
+// The check after an update waits for a device that restarts, stays
+// responsive, and Stop ends it with a verdict that says so.
+TEST_F(BootTcpTest, TheCheckAfterAnUpdateShowsItsTimeAndStopEndsIt)
+{
+    configuration();
+    write_updater(dir / "TCP_48213_Update.exe", "#!/bin/sh\nexit 0\n");
+    FindingServices with(fake);
+    start(with.services).context().Last_IP = "127.0.0.1";
+    dialog->show();
+    click("Btn_Ping");
+    click("Btn_Next");
+    ASSERT_TRUE(on_page_2());
+
+    // From now on the device is silent, as one restarting.
+    with.echo.reply = EchoReply{EchoReply::Kind::timeout, 0};
+    std::string progress;
+    bool stop_shown = false;
+    QTimer::singleShot(1500, dialog, [&] {
+        progress = text("L_Update_Result");
+        stop_shown = find<QPushButton>("Btn_Stop_Verify")->isVisible();
+        click("Btn_Stop_Verify");
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    click("Btn_Update");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_TRUE(stop_shown);
+    EXPECT_EQ(progress.rfind("Waiting for the device to answer at 127.0.0.1: ", 0), 0u) << progress;
+    EXPECT_NE(progress.find(" s of 60 s"), std::string::npos) << progress;
+    EXPECT_EQ(text("L_Update_Result")
+                  .rfind("The updater ended with exit code 0 (success).\n"
+                         "The check of the device at 127.0.0.1 was stopped "
+                         "after ",
+                         0),
+              0u)
+        << text("L_Update_Result");
+    EXPECT_FALSE(find<QPushButton>("Btn_Stop_Verify")->isVisible());
+    EXPECT_TRUE(find<QPushButton>("Btn_Update")->isEnabled());
+    const auto journal = read_journal((dir / "PROJECTS" / "Plant").string());
+    ASSERT_TRUE(journal);
+    EXPECT_EQ(journal->records.back().verification, "stopped");
 }
 
 // Ends the test program with `what` when it is not destroyed in time: for

@@ -1,0 +1,314 @@
+// One whole update of a device; see commission.h.
+#include "update/commission.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "comm/pargen_file.h"
+#include "common/atomic_file.h"
+#include "common/ipv4.h"
+#include "common/paths.h"
+#include "common/sha256.h"
+#include "context/app_context.h"
+#include "image/bin_image.h"
+#include "platform/host_info.h"
+#include "update/reachability.h"
+#include "update/report.h"
+#include "update/updater_command.h"
+#include "update/verify.h"
+
+namespace trellan {
+namespace {
+
+Ipv4Address address_at(const std::array<std::uint8_t, pargen_octet_count>& octets,
+                       std::size_t offset)
+{
+    return Ipv4Address(octets[offset], octets[offset + 1], octets[offset + 2], octets[offset + 3]);
+}
+
+std::string hex32(std::uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+// Whole seconds, rounded: what a person reads off a watch.
+std::string seconds_text(std::uint32_t ms)
+{
+    return std::to_string((ms + 500) / 1000);
+}
+
+// The image's bytes, built as Update Device builds them.
+Result<BinImage> built_image(const Configuration& configuration)
+{
+    BinImageBuilder builder;
+    if (const auto read = read_pargen_file(configuration.pargen); !read)
+        return Error{read.message()};
+    if (const Status built = builder.Create_Bin(configuration.pargen); !built)
+        return Error{built.message()};
+    return builder.image();
+}
+
+} // namespace
+
+std::string updater_program(const UpdateRequest& request)
+{
+    return updater_program_path(request.dir_app);
+}
+
+std::string updater_parameter_text(const UpdateRequest& r)
+{
+    return updater_parameter_text(r.device, r.options.firmware, r.options.read_firm, r.options.conf,
+                                  r.options.read_conf, r.dir_master, r.configuration.folder);
+}
+
+std::string option_words(const UpdateOptions& o)
+{
+    std::string words;
+    words += o.firmware ? "FW" : "NO";
+    words += o.read_firm ? " FR" : " NO";
+    words += o.conf ? " PW" : " NO";
+    words += o.read_conf ? " PR" : " NO";
+    return words;
+}
+
+Result<ImageFacts> image_facts(const Configuration& configuration)
+{
+    const auto read = read_pargen_file(configuration.pargen);
+    if (!read)
+        return Error{read.message()};
+    const Result<BinImage> image = built_image(configuration);
+    if (!image)
+        return Error{image.message()};
+    const ParGenValues values = *read ? pargen_values_from(**read) : pargen_defaults();
+    const auto octets = image_octets(*image);
+    ImageFacts facts;
+    facts.mode = values.mode_index == 0   ? "S"
+                 : values.mode_index == 1 ? "T"
+                                          : std::to_string(values.mode_index);
+    facts.address = address_at(octets, ip_offset).text();
+    const Ipv4Address mask = address_at(octets, mask_offset);
+    facts.mask = mask.text();
+    facts.prefix = mask.nearest_mask().prefix_length().value_or(0);
+    if (values.gateway_enabled)
+        facts.gateway = address_at(octets, gateway_offset).text();
+    facts.checksum = image_checksum(*image);
+    facts.sha256 =
+        sha256_hex(std::string_view(reinterpret_cast<const char*>(image->data()), image->size()));
+    return facts;
+}
+
+std::string launch_outcome_word(const LaunchOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case LaunchOutcome::Kind::not_started:
+        return "not started";
+    case LaunchOutcome::Kind::ended:
+        return outcome.signal ? "ended by signal" : "ended";
+    case LaunchOutcome::Kind::still_running:
+        return "still running";
+    case LaunchOutcome::Kind::refused_busy:
+        return "refused: previous still running";
+    }
+    return {};
+}
+
+std::string verification_word(Verification verification)
+{
+    switch (verification) {
+    case Verification::not_run:
+        return "not run";
+    case Verification::answered:
+        return "answered";
+    case Verification::silent:
+        return "no answer";
+    case Verification::stopped:
+        return "stopped";
+    case Verification::no_address:
+        return "no address";
+    }
+    return {};
+}
+
+Verdict commission_verdict(const CommissionResult& r)
+{
+    switch (r.launch.kind) {
+    case LaunchOutcome::Kind::not_started:
+    case LaunchOutcome::Kind::refused_busy:
+        return Verdict::failed;
+    case LaunchOutcome::Kind::still_running:
+        return Verdict::unknown;
+    case LaunchOutcome::Kind::ended:
+        break;
+    }
+    if (r.launch.signal || r.launch.exit_code != 0)
+        return Verdict::failed;
+    switch (r.verification) {
+    case Verification::answered:
+        return Verdict::commissioned;
+    case Verification::silent:
+        return Verdict::failed;
+    default:
+        return Verdict::unknown;
+    }
+}
+
+std::vector<Sentence> commission_sentences(const CommissionResult& r)
+{
+    std::vector<Sentence> out;
+    switch (r.launch.kind) {
+    case LaunchOutcome::Kind::not_started: {
+        std::error_code ec;
+        if (!std::filesystem::exists(path_from_utf8(r.program), ec))
+            out.push_back({Str::UpdaterNotFound, {r.program}});
+        else
+            out.push_back({Str::UpdaterNotStarted, {r.program, r.launch.reason}});
+        break;
+    }
+    case LaunchOutcome::Kind::refused_busy:
+        out.push_back({Str::UpdaterBusy, {}});
+        break;
+    case LaunchOutcome::Kind::still_running:
+        out.push_back({Str::UpdaterStillRunning, {std::to_string(launch_timeout_ms / 1000)}});
+        break;
+    case LaunchOutcome::Kind::ended:
+        if (r.launch.signal)
+            out.push_back({Str::UpdaterKilled, {std::to_string(r.launch.signal)}});
+        else if (r.launch.exit_code != 0)
+            out.push_back({Str::UpdaterFailed, {std::to_string(r.launch.exit_code)}});
+        else
+            out.push_back({Str::UpdaterSucceeded, {}});
+        break;
+    }
+    const std::string seconds = seconds_text(r.verify_ms);
+    switch (r.verification) {
+    case Verification::not_run:
+        break;
+    case Verification::answered:
+        out.push_back({Str::VerifyAnswered, {r.verify_address, seconds}});
+        break;
+    case Verification::silent:
+        out.push_back({Str::VerifySilent, {r.verify_address, seconds}});
+        if (r.hint)
+            out.push_back(*r.hint);
+        break;
+    case Verification::stopped:
+        out.push_back({Str::VerifyStopped, {r.verify_address, seconds}});
+        break;
+    case Verification::no_address:
+        out.push_back({Str::VerifyNoAddress, {r.configuration.pargen, r.settings_problem}});
+        break;
+    }
+    if (!r.journal)
+        out.push_back(
+            {Str::JournalNotWritten, {journal_path(r.configuration.folder), r.journal.message()}});
+    if (!r.report)
+        out.push_back(
+            {Str::ReportNotWritten, {report_path(r.configuration.folder), r.report.message()}});
+    return out;
+}
+
+Status write_report(const AppContext& ctx, const Configuration& configuration)
+{
+    ReportContents contents;
+    contents.configuration = configuration.name;
+    const Result<ImageFacts> facts = image_facts(configuration);
+    if (facts) {
+        const std::string address = facts->address + "/" + std::to_string(facts->prefix);
+        contents.settings.push_back(
+            facts->gateway.empty()
+                ? str(ctx, Str::SummaryNoGateway, {facts->mode, address})
+                : str(ctx, Str::SummaryGateway, {facts->mode, address, facts->gateway}));
+        contents.checksum = hex32(facts->checksum);
+        contents.sha256 = facts->sha256;
+    } else {
+        contents.settings.push_back(
+            str(ctx, Str::SettingsUnreadable, {configuration.pargen, facts.message()}));
+    }
+    const Result<JournalContents> journal = read_journal(configuration.folder);
+    if (journal)
+        contents.journal = journal->records;
+    const ReportTexts texts{str(ctx, Str::ReportTitle), str(ctx, Str::ReportSettings),
+                            str(ctx, Str::ReportImage), str(ctx, Str::ReportUpdates)};
+    return save_file_atomic(path_from_utf8(report_path(configuration.folder)),
+                            report_html(texts, contents));
+}
+
+CommissionResult commission(const AppContext& ctx, const UpdateRequest& request, EchoClient& echo,
+                            Clock& clock, EventPump& events, NetworkAdapters& adapters,
+                            std::uint32_t verify_bound_ms, const CommissionHooks& hooks)
+{
+    CommissionResult r;
+    r.configuration = request.configuration;
+    r.program = updater_program(request);
+
+    JournalRecord& record = r.record;
+    record.time = journal_time_now();
+    record.host = host_name();
+    record.device = request.device;
+    record.options = option_words(request.options);
+    // What the image holds as it is sent: Update Device has just built it.
+    const Result<ImageFacts> facts = image_facts(request.configuration);
+    if (facts) {
+        record.mode = facts->mode;
+        record.address = facts->address;
+        record.mask = facts->mask;
+        record.gateway = facts->gateway;
+        record.image_sha256 = facts->sha256;
+    }
+
+    r.launch =
+        hooks.launch ? hooks.launch(r.program, updater_parameter_text(request)) : LaunchOutcome{};
+    record.outcome = launch_outcome_word(r.launch);
+    if (r.launch.kind == LaunchOutcome::Kind::ended)
+        record.exit_code = r.launch.signal ? "signal " + std::to_string(r.launch.signal)
+                                           : std::to_string(r.launch.exit_code);
+    if (hooks.launched)
+        hooks.launched(r);
+
+    const bool succeeded = r.launch.kind == LaunchOutcome::Kind::ended && r.launch.signal == 0 &&
+                           r.launch.exit_code == 0;
+    if (succeeded) {
+        // The device takes the address its new image holds, which may not be
+        // the one it was updated at.
+        if (!facts) {
+            r.verification = Verification::no_address;
+            r.settings_problem = facts.message();
+        } else {
+            r.verify_address = facts->address;
+            const VerifyResult verified =
+                verify_device(echo, clock, events, r.verify_address, verify_bound_ms,
+                              [&](std::uint32_t elapsed_ms) {
+                                  if (hooks.verifying)
+                                      hooks.verifying(r.verify_address, elapsed_ms);
+                              });
+            r.verify_ms = verified.elapsed_ms;
+            switch (verified.outcome) {
+            case VerifyOutcome::answered:
+                r.verification = Verification::answered;
+                break;
+            case VerifyOutcome::silent: {
+                r.verification = Verification::silent;
+                const auto device = Ipv4Address::from_dotted(facts->address);
+                const auto mask = Ipv4Address::from_dotted(facts->mask);
+                if (device && mask)
+                    r.hint = reachability_hint(*device, *mask, adapters.addresses());
+                break;
+            }
+            case VerifyOutcome::cancelled:
+                r.verification = Verification::stopped;
+                break;
+            }
+            record.seconds = seconds_text(r.verify_ms);
+        }
+    }
+    record.verification = verification_word(r.verification);
+
+    r.journal = append_journal(request.configuration.folder, record);
+    r.report = write_report(ctx, request.configuration);
+    return r;
+}
+
+} // namespace trellan
