@@ -11,6 +11,7 @@
 #include "update/commission.h"
 #include "update/device_address.h"
 #include "update/ping_check.h"
+#include "update/reachability.h"
 #include "update/updater_command.h"
 #include "update/verify.h"
 
@@ -84,7 +85,9 @@ public:
         if (ping != PingOutcome::found) {
             run.complain(ping == PingOutcome::not_found ? Str::DeviceNotFound
                                                         : Str::CheckIpAddress);
-            run.complain(Str::DeviceNotInNetwork);
+            if (const std::optional<Sentence> hint =
+                    device_reachability_hint(configuration->pargen, device, run.services.adapters))
+                run.complain(sentences_text(ctx, std::span(&*hint, 1)));
             return exit_failed;
         }
         run.out << str(ctx, Str::DeviceFound) << '\n';

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "cli_fixture.h"
+#include "common/product.h"
 #include "i18n/language.h"
 #include "i18n/str.h"
 #include "image/bin_image.h"
@@ -30,7 +31,8 @@ TEST_F(CommandsTest, ListShowsWhatTheOpenDialogLists)
     // Not configurations: hidden, a file, a link, a name the program refuses.
     fs::create_directory(projects() / ".hidden");
     write_file(projects() / "file", "x");
-    fs::create_directory_symlink(projects() / "beta", projects() / "link");
+    std::error_code no_links_here; // Windows without the right to make links
+    fs::create_directory_symlink(projects() / "beta", projects() / "link", no_links_here);
     fs::create_directory(projects() / "trailing.");
 
     const CliOutcome r = cli({"list"});
@@ -117,7 +119,7 @@ TEST_F(CommandsTest, ExitStatusesAndTheProgramsOwnOptions)
         // Every refusal and failure says something on standard error.
         EXPECT_EQ(r.err.empty(), c.status == 0) << ::testing::PrintToString(c.args);
     }
-    EXPECT_EQ(cli({"--version"}).out, "trellan " + std::string(TRELLAN_VERSION) + "\n");
+    EXPECT_EQ(cli({"--version"}).out, "trellan " + std::string(sw_version) + "\n");
     const CliOutcome help = cli({"--help"});
     for (const char* command :
          {"list", "show NAME", "new NAME", "import SHEET.csv", "export", "image NAME",
