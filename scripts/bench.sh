@@ -21,7 +21,8 @@ done
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target \
-    Trellan_wMBus_Ethernet trellan_languages trellan_minimal_window trellan_window_timer trellan_bench
+    Trellan_wMBus_Ethernet trellan_languages trellan_minimal_window trellan_window_timer trellan_bench \
+    trellan trellan_minimal_writer trellan_cli_bench
 
 echo
 echo "== Start-up and peak memory: the program against a minimal Qt window =="
@@ -32,3 +33,7 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
 echo
 echo "== Update Device image and ping check =="
 "$build/bench/trellan_bench"
+
+echo
+echo "== Console program: list against ls, import and image against a minimal writer =="
+"$build/bench/trellan_cli_bench"

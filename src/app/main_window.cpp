@@ -58,8 +58,7 @@ QFrame* make_shape(QWidget* parent, const char* name, QFrame::Shape shape)
 
 } // namespace
 
-TFTrellaneFirmWare::TFTrellaneFirmWare(AppContext& ctx, Services& services, Windows& windows,
-                                       const std::string& dir_app)
+TFTrellaneFirmWare::TFTrellaneFirmWare(AppContext& ctx, Services& services, Windows& windows)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::MSWindowsFixedSizeDialogHint),
@@ -67,15 +66,14 @@ TFTrellaneFirmWare::TFTrellaneFirmWare(AppContext& ctx, Services& services, Wind
 {
     setObjectName("FTrellaneFirmWare");
     expose_as_frame(this);
-    FormCreate(dir_app);
+    FormCreate();
     use_desktop_keys(this);
 }
 
-void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
+void TFTrellaneFirmWare::FormCreate()
 {
-    // The string table starts empty; the language fills it below.
-    ctx_.Lang_Strings.clear();
-
+    // The program's state (folders, settings, language, the last
+    // configuration) is loaded before this window is created.
     apply_form_style(this);
     L_SW_Code = make_label(this, "L_SW_Code", 16, 8, LabelStyle::code);
     L_SW_Desc = make_label(this, "L_SW_Desc", 16, 42, LabelStyle::heading);
@@ -129,10 +127,6 @@ void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
     connect_guarded(timer_, &QTimer::timeout, this, services_.boxes,
                     [this] { Timer_UpdateTimer(); });
 
-    set_program_folders(ctx_, dir_app);
-
-    Load_Setting(ctx_);
-
     update_timer_state();
 
     setWindowTitle(qs(SW_Title()));
@@ -141,17 +135,11 @@ void TFTrellaneFirmWare::FormCreate(const std::string& dir_app)
     set_caption(L_Tavrin, std::string(maker_host));
     L_Tavrin->setAccessibleName(qs(std::string(maker_host)));
 
-    Load_Language(ctx_);
     use_toolkit_language(ctx_.Lang_Name);
 
-    // The configuration that was open last, if its folder is still there.
-    if (reopen_last_project(ctx_))
-        show_configuration_open();
-    else
-        show_no_configuration();
+    show_configuration_state();
 
     Set_Lang();
-    Set_Files();
 
     center_on_screen(this);
 }

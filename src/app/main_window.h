@@ -30,12 +30,11 @@ class LinkLabel;
 class TFTrellaneFirmWare : public QWidget {
     Q_OBJECT
 public:
-    // Creates the window and runs its creation handler; `dir_app` is the
-    // folder of the program file. `windows` is the set this window belongs
+    // Creates the window and runs its creation handler on the program's
+    // state, which `ctx` holds already. `windows` is the set this window belongs
     // to; its dialogs are created before any step that opens one, and its
     // version-check worker answers the timer.
-    TFTrellaneFirmWare(AppContext& ctx, Services& services, Windows& windows,
-                       const std::string& dir_app);
+    TFTrellaneFirmWare(AppContext& ctx, Services& services, Windows& windows);
 
     void Set_Lang();
     // The string table holds a new language: this window shows it, then
@@ -88,7 +87,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void FormCreate(const std::string& dir_app);
+    void FormCreate();
     void FormClose();
     void Btn_Click(QPushButton* sender);
     void Btn_CloseClick();

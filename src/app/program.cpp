@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "projects/new_project_dialog.h"
 #include "projects/open_conf_dialog.h"
+#include "projects/program_state.h"
 #include "update/boot_tcp_dialog.h"
 #include "view/form.h"
 #include "view/services.h"
@@ -27,7 +28,9 @@ Windows::Windows(AppContext& context, Services& desktop, const std::string& dir_
     : ctx(context), services(desktop),
       version_check(std::make_unique<VersionCheckWorker>(desktop.http))
 {
-    FTrellaneFirmWare = std::make_unique<TFTrellaneFirmWare>(ctx, services, *this, dir_app);
+    // The state every window reads is there before the first one.
+    start_program_state(ctx, dir_app);
+    FTrellaneFirmWare = std::make_unique<TFTrellaneFirmWare>(ctx, services, *this);
     if (!defer_dialogs)
         create_dialogs();
 }
@@ -70,8 +73,8 @@ void Windows::create_dialogs()
 Program::Program(Services& services, const std::string& dir_app, bool defer_dialogs)
     : windows_(ctx_, services, dir_app, defer_dialogs)
 {
-    // The main window's creation has fixed Dir_App and loaded the language
-    // the messages below are shown in.
+    // The program's state at start has fixed Dir_App and loaded the
+    // language the messages below are shown in.
     folder_lock_ = std::make_unique<QLockFile>(qs(join_path(ctx_.Dir_App, folder_lock_name)));
     // Never stale by age: a lock is taken over only when the process that
     // holds it is gone, however long the other copy has been running.

@@ -20,9 +20,9 @@ class TFBootTCP;
 class VersionCheckWorker;
 
 struct Windows {
-    // Creates the main window; its creation fills the context that every
-    // later window reads. With `defer_dialogs` the six others are created by
-    // create_dialogs(), once the main window is on screen; otherwise at once.
+    // Loads the program's state at start into the context that every window
+    // reads (start_program_state), then creates the main window. With `defer_dialogs` the six
+    // others are created by create_dialogs(), once the main window is on screen; otherwise at once.
     Windows(AppContext& ctx, Services& services, const std::string& dir_app, bool defer_dialogs);
     ~Windows();
     Windows(const Windows&) = delete;

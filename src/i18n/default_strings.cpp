@@ -225,6 +225,39 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "Settings", // 203
     "Image", // 204
     "Updates", // 205
+    "The configurator without windows: configurations, sheets, images and updates. Messages go to "
+    "standard error; nothing is asked.", // 206
+    "The configurations, one a line, in the order of the open dialog.", // 207
+    "The communication settings of a configuration and the network findings.", // 208
+    "Creates a configuration as the dialogs do; values not given take the defaults.", // 209
+    "One configuration per row of a sheet with the columns name, mode, ip, mask, gateway; refused "
+    "rows are reported with their line.", // 210
+    "The configurations as a sheet in the same columns, on standard output.", // 211
+    "Builds bin/bank.bin as Update Device does.", // 212
+    "The whole update of the device at the address: image, ping check, updater, check of the "
+    "device, journal and report.", // 213
+    "The journal of a configuration's updates as CSV.", // 214
+    "Writes the handover report of a configuration anew and prints its path.", // 215
+    "The program folder to work on; without it, the folder this program lies in.", // 216
+    "Exit status: 0 when all went well, 1 when something was refused or failed, 2 for a wrong "
+    "command line.", // 217
+    "Unknown command: %1. See trellan --help.", // 218
+    "Unknown option for %1: %2", // 219
+    "The option %1 needs a value.", // 220
+    "Wrong arguments for %1. See trellan --help.", // 221
+    "%1 is not a valid value for %2.", // 222
+    "The program folder %1 does not exist.", // 223
+    "There is no configuration named %1.", // 224
+    "The mode must be S or T, not %1.", // 225
+    "none", // 226
+    "Configuration created: %1", // 227
+    "Image written: %1", // 228
+    "Line %1: %2", // 229
+    "The sheet %1 cannot be read: %2", // 230
+    "The header row of the sheet has no column named name.", // 231
+    "a quote opened here is never closed; nothing from here on is read.", // 232
+    "the name %1 is already on line %2.", // 233
+    "Created: %1, replaced: %2, refused: %3.", // 234
 };
 static_assert(std::ranges::none_of(texts, [](std::string_view text) { return text.empty(); }),
               "every entry of the string table needs its English text");

@@ -232,10 +232,39 @@ enum class Str : int {
     ReportSettings = 203, // "Settings"
     ReportImage = 204, // "Image"
     ReportUpdates = 205, // "Updates"
+    CliHelpIntro = 206, // "The configurator without windows: configurations, sheets, imag..."
+    CliHelpList = 207, // "The configurations, one a line, in the order of the open dialog."
+    CliHelpShow = 208, // "The communication settings of a configuration and the network ..."
+    CliHelpNew = 209, // "Creates a configuration as the dialogs do; values not given ta..."
+    CliHelpImport = 210, // "One configuration per row of a sheet with the columns name, mo..."
+    CliHelpExport = 211, // "The configurations as a sheet in the same columns, on standard..."
+    CliHelpImage = 212, // "Builds bin/bank.bin as Update Device does."
+    CliHelpUpdate = 213, // "The whole update of the device at the address: image, ping che..."
+    CliHelpJournal = 214, // "The journal of a configuration's updates as CSV."
+    CliHelpReport = 215, // "Writes the handover report of a configuration anew and prints ..."
+    CliHelpDir = 216, // "The program folder to work on; without it, the folder this pro..."
+    CliHelpExit = 217, // "Exit status: 0 when all went well, 1 when something was refuse..."
+    CliUnknownCommand = 218, // "Unknown command: %1. See trellan --help."
+    CliUnknownOption = 219, // "Unknown option for %1: %2"
+    CliMissingValue = 220, // "The option %1 needs a value."
+    CliWrongArguments = 221, // "Wrong arguments for %1. See trellan --help."
+    CliBadValue = 222, // "%1 is not a valid value for %2."
+    CliNoFolder = 223, // "The program folder %1 does not exist."
+    CliNoConfiguration = 224, // "There is no configuration named %1."
+    CliModeInvalid = 225, // "The mode must be S or T, not %1."
+    CliNoGateway = 226, // "none"
+    CliCreated = 227, // "Configuration created: %1"
+    CliImageSaved = 228, // "Image written: %1"
+    CliSheetLine = 229, // "Line %1: %2"
+    CliSheetUnreadable = 230, // "The sheet %1 cannot be read: %2"
+    CliSheetNoName = 231, // "The header row of the sheet has no column named name."
+    CliSheetTorn = 232, // "a quote opened here is never closed; nothing from here on is read."
+    CliSheetDuplicate = 233, // "the name %1 is already on line %2."
+    CliImportDone = 234, // "Created: %1, replaced: %2, refused: %3."
 };
 
 // Entries in the table; a language file line outside 0..lang_count-1 is ignored.
-inline constexpr int lang_count = static_cast<int>(Str::ReportUpdates) + 1;
+inline constexpr int lang_count = static_cast<int>(Str::CliImportDone) + 1;
 
 // The entry's present text; empty while the table is not loaded.
 const std::string& str(const AppContext& ctx, Str id);

@@ -40,7 +40,7 @@ bool is_plain_folder_name(std::string_view name)
            system_accepts_folder_name(name);
 }
 
-std::optional<ProjectRefusal> create_new_project(AppContext& ctx, const std::string& name)
+std::optional<ProjectRefusal> check_new_project_name(const AppContext& ctx, const std::string& name)
 {
     if (name.empty())
         return ProjectRefusal{Str::NameEmpty, {}};
@@ -66,6 +66,16 @@ std::optional<ProjectRefusal> create_new_project(AppContext& ctx, const std::str
     if (!system_accepts_file_path(
             join_path(join_path(project_dir, std::string(bin_folder_name)), "bank.bin")))
         return ProjectRefusal{Str::NameNotValid, {}};
+    return std::nullopt;
+}
+
+std::optional<ProjectRefusal> create_new_project(AppContext& ctx, const std::string& name)
+{
+    if (std::optional<ProjectRefusal> refused = check_new_project_name(ctx, name))
+        return refused;
+    const fs::path projects = path_from_utf8(ctx.Dir_Projects);
+    const fs::path folder = projects / path_from_utf8(name);
+    const std::string project_dir = join_path(ctx.Dir_Projects, name);
     // Both are made inside the folder opened for them, never through a link
     // swapped in after the checks above.
     if (const Status made = create_folder_inside(projects, path_from_utf8(name)); !made)

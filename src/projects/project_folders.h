@@ -44,6 +44,11 @@ struct ProjectRefusal {
 // when PROJECTS is a link, and empty otherwise.
 std::optional<ProjectRefusal> create_new_project(AppContext& ctx, const std::string& name);
 
+// The refusals of create_new_project that come before the folder is made:
+// whether `name` may become a new configuration now. Nothing is created.
+std::optional<ProjectRefusal> check_new_project_name(const AppContext& ctx,
+                                                     const std::string& name);
+
 // Whether `dir_projects` is a real folder, not a link: configurations are
 // listed, opened and created only in one.
 bool is_real_projects_folder(const std::string& dir_projects);

@@ -2,6 +2,9 @@
 #include "update/reachability.h"
 
 #include <algorithm>
+#include <span>
+
+#include "comm/pargen_file.h"
 
 namespace trellan {
 namespace {
@@ -56,6 +59,25 @@ Sentence reachability_hint(Ipv4Address device, Ipv4Address device_mask,
     if (listed.empty())
         return {Str::HintNoAddresses, {subnet.network_text(), suggestion}};
     return {Str::HintNoAdapterInSubnet, {subnet.network_text(), listed, suggestion}};
+}
+
+std::optional<Sentence> device_reachability_hint(const std::string& pargen,
+                                                 const std::string& address,
+                                                 NetworkAdapters& adapters)
+{
+    // The device's own mask is the configuration's; one that cannot be read
+    // is taken as the dialog's default.
+    ParGenValues values = pargen_defaults();
+    if (const auto read = read_pargen_file(pargen); read && *read)
+        values = pargen_values_from(**read);
+    const std::span<const std::string, octets_per_address> mask_texts(
+        values.octets.data() + mask_offset, octets_per_address);
+    const Ipv4Address mask =
+        Ipv4Address::from_octets(mask_texts).value_or(Ipv4Address::mask_of_prefix(24));
+    const auto device = Ipv4Address::from_dotted(address);
+    if (!device)
+        return std::nullopt;
+    return reachability_hint(*device, mask, adapters.addresses());
 }
 
 } // namespace trellan

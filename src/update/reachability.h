@@ -2,6 +2,8 @@
 // tell: is any of its network adapters in the device's subnet at all?
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "common/ipv4.h"
@@ -28,5 +30,12 @@ Sentence reachability_hint(Ipv4Address device, Ipv4Address device_mask,
 // in `taken`; nothing when the subnet is full.
 std::optional<Ipv4Address> first_free_address(const Ipv4Subnet& subnet,
                                               const std::vector<Ipv4Address>& taken);
+
+// The hint for a device at `address` (dotted) that did not answer, its mask
+// taken from the configuration's ParGen.xml at `pargen` (the dialog's default
+// when the file cannot be read). Nothing for an address that does not read.
+std::optional<Sentence> device_reachability_hint(const std::string& pargen,
+                                                 const std::string& address,
+                                                 NetworkAdapters& adapters);
 
 } // namespace trellan

@@ -217,6 +217,12 @@ TEST(Bundle, unpackedBundle_startsShowsWindowAndWritesSettingsBesideItself)
     const fs::path program = dir / program_name;
     ASSERT_TRUE(fs::is_regular_file(program));
     EXPECT_TRUE(fs::is_regular_file(dir / "README.txt"));
+    // The console program lies beside the window program and runs there
+    // (--version leaves the folder to the window program's first start).
+    ASSERT_TRUE(fs::is_regular_file(dir / "trellan"));
+    const RunResult version =
+        run({(dir / "trellan").string(), "--version"}, tmp / "trellan-version.log", 30s);
+    EXPECT_EQ(version.status, 0) << version.output;
     const std::set<std::string> shipped = names_in(TRELLAN_LANGUAGES_DIR, ".lng");
     ASSERT_FALSE(shipped.empty());
     EXPECT_EQ(names_in(dir / "LANGUAGE", ".lng"), shipped);

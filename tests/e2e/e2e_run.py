@@ -556,6 +556,21 @@ def run(s):
     check(saved == {"projectname": "Plant A", "ipaddress": "127.0.0.1", "language": "English"},
           f"Trellan.xml after closing holds {saved}")
 
+    # A sheet of two devices becomes configurations through the console
+    # program lying beside the window program, while the windows are closed.
+    sheet = os.path.join(s.work, "plant.csv")
+    with open(sheet, "wb") as f:
+        f.write("\ufeffname;mode;ip;mask;gateway\r\n"
+                "Hall 1;T;10.20.1.11;255.255.255.0;10.20.1.1\r\n"
+                "Hall 2;S;10.20.1.12;255.255.255.0;\r\n".encode("utf-8"))
+    cli = os.path.join(prog, os.path.basename(s.args.cli))
+    imported = subprocess.run([cli, "import", sheet], capture_output=True, timeout=WAIT)
+    check(imported.returncode == 0,
+          f"trellan import ended with {imported.returncode}: {imported.stderr!r}")
+    listed = subprocess.run([cli, "list"], capture_output=True, timeout=WAIT)
+    check(listed.stdout == b"Hall 1\nHall 2\nPlant A\n", f"trellan list gave {listed.stdout!r}")
+    check(settings_of(settings)["projectname"] == "Plant A", "trellan changed Trellan.xml")
+
     # Second start: Plant A is open again, so Set Communication opens its
     # dialog instead of the "Project not Valid" box.
     main = s.start_program()
@@ -573,8 +588,18 @@ def run(s):
     s.known.add(opened)
     s.key_to(opened, "Escape")
     s.wait_gone(opened, "the communication settings dialog")
+    # The open dialog lists the imported configurations first: the first
+    # entry, chosen with Home and Return, is the one the sheet made.
+    s.click(main, BTN_OPEN)
+    opn = s.wait_window(OPEN_TITLE, "the open-configuration dialog")
+    s.screenshot(opn, "open-configuration-after-import")
+    s.key_to(opn, "Home")
+    s.key_to(opn, "Return")
+    s.wait_gone(opn, "the open-configuration dialog")
     subprocess.run([s.args.closer, main], env=s.env, check=True, timeout=WAIT)
     s.wait_program_end()
+    chosen = settings_of(settings)["projectname"]
+    check(chosen == "Hall 1", f"the open dialog's first entry was {chosen!r}, not the imported Hall 1")
 
 
 def run_signals(s):
@@ -702,6 +727,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--languages", required=True)
     parser.add_argument("--closer", required=True)
+    parser.add_argument("--cli", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--scenario", choices=("full", "signals"), default="full")
     args = parser.parse_args()
@@ -722,6 +748,7 @@ def main():
         prog = os.path.join(work, "program")
         os.makedirs(prog)
         shutil.copy2(args.program, prog)
+        shutil.copy2(args.cli, prog)
         shutil.copytree(args.languages, os.path.join(prog, "LANGUAGE"))
         updater = os.path.join(prog, "TCP_48213_Update.exe")
         with open(updater, "w", encoding="utf-8") as f:

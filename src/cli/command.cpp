@@ -1,0 +1,103 @@
+// What the commands share; see command.h.
+#include "cli/command.h"
+
+#include "common/atomic_file.h"
+#include "common/paths.h"
+#include "projects/project_folders.h"
+
+namespace trellan {
+
+void CommandRun::complain(const std::string& text) const
+{
+    err << "trellan: " << text << '\n';
+    err.flush();
+}
+
+void CommandRun::complain(Str id, std::initializer_list<std::string> values) const
+{
+    complain(str(ctx, id, values));
+}
+
+std::optional<std::string> CommandArgs::value(std::string_view option) const
+{
+    const auto found = values.find(option);
+    if (found == values.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<CommandArgs> Command::parse(const CommandRun& run,
+                                          std::initializer_list<std::string_view> with_value,
+                                          std::initializer_list<std::string_view> flags) const
+{
+    const auto listed = [](std::initializer_list<std::string_view> list, std::string_view word) {
+        for (const std::string_view w : list)
+            if (w == word)
+                return true;
+        return false;
+    };
+    CommandArgs parsed;
+    bool options_ended = false;
+    for (std::size_t i = 0; i < run.args.size(); ++i) {
+        const std::string& arg = run.args[i];
+        if (options_ended || !arg.starts_with("--")) {
+            parsed.operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string option = arg.substr(0, equals);
+        if (listed(with_value, option)) {
+            if (equals != std::string::npos) {
+                parsed.values[option] = arg.substr(equals + 1);
+            } else if (i + 1 < run.args.size()) {
+                parsed.values[option] = run.args[++i];
+            } else {
+                run.complain(Str::CliMissingValue, {option});
+                return std::nullopt;
+            }
+        } else if (listed(flags, option) && equals == std::string::npos) {
+            parsed.flags.insert(option);
+        } else {
+            run.complain(Str::CliUnknownOption, {std::string(name()), arg});
+            return std::nullopt;
+        }
+    }
+    return parsed;
+}
+
+int Command::wrong_use(const CommandRun& run) const
+{
+    run.complain(Str::CliWrongArguments, {std::string(name())});
+    return exit_usage;
+}
+
+std::vector<std::unique_ptr<Command>> all_commands()
+{
+    std::vector<std::unique_ptr<Command>> commands;
+    commands.push_back(make_list_command());
+    commands.push_back(make_show_command());
+    commands.push_back(make_new_command());
+    commands.push_back(make_import_command());
+    commands.push_back(make_export_command());
+    commands.push_back(make_image_command());
+    commands.push_back(make_update_command());
+    commands.push_back(make_journal_command());
+    commands.push_back(make_report_command());
+    return commands;
+}
+
+std::optional<Configuration> existing_configuration(const CommandRun& run, const std::string& name)
+{
+    const Configuration configuration = configuration_in(run.ctx.Dir_Projects, name);
+    if (is_plain_folder_name(name) && is_real_projects_folder(run.ctx.Dir_Projects) &&
+        is_real_folder(path_from_utf8(configuration.folder)))
+        return configuration;
+    run.complain(Str::CliNoConfiguration, {name});
+    return std::nullopt;
+}
+
+} // namespace trellan

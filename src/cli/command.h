@@ -1,0 +1,85 @@
+// The console program's commands: one class each, on this base, and what
+// they share (options, finding a configuration, messages).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli.h"
+#include "context/app_context.h"
+#include "context/configuration.h"
+#include "i18n/str.h"
+
+namespace trellan {
+
+// One command being run: the program's state, the arguments after the
+// command's name, and where its output and messages go.
+struct CommandRun {
+    AppContext& ctx;
+    std::vector<std::string> args;
+    std::ostream& out;
+    std::ostream& err;
+    CliServices& services;
+
+    // A message on standard error, after the program's name.
+    void complain(const std::string& text) const;
+    void complain(Str id, std::initializer_list<std::string> values = {}) const;
+};
+
+// A command's arguments split into operands and options.
+struct CommandArgs {
+    std::vector<std::string> operands;
+    std::map<std::string, std::string, std::less<>> values;
+    std::set<std::string, std::less<>> flags;
+
+    bool has(std::string_view flag) const { return flags.contains(flag); }
+    std::optional<std::string> value(std::string_view option) const;
+};
+
+class Command {
+public:
+    virtual ~Command() = default;
+    // The word that selects it.
+    virtual std::string_view name() const = 0;
+    // Its arguments as --help shows them (English, as the words are).
+    virtual std::string_view synopsis() const = 0;
+    // What it does, from the string table.
+    virtual Str description() const = 0;
+    virtual int run(CommandRun& run) const = 0;
+
+protected:
+    // Splits run.args: options in `with_value` take the next argument (or
+    // "--opt=value"), options in `flags` take none, "--" ends the options.
+    // On an unknown option or a missing value it says so and gives nothing.
+    std::optional<CommandArgs> parse(const CommandRun& run,
+                                     std::initializer_list<std::string_view> with_value,
+                                     std::initializer_list<std::string_view> flags) const;
+    // Says that the arguments are wrong; returns exit_usage.
+    int wrong_use(const CommandRun& run) const;
+};
+
+// Every command, in the order --help lists them.
+std::vector<std::unique_ptr<Command>> all_commands();
+
+std::unique_ptr<Command> make_list_command();
+std::unique_ptr<Command> make_show_command();
+std::unique_ptr<Command> make_new_command();
+std::unique_ptr<Command> make_import_command();
+std::unique_ptr<Command> make_export_command();
+std::unique_ptr<Command> make_image_command();
+std::unique_ptr<Command> make_update_command();
+std::unique_ptr<Command> make_journal_command();
+std::unique_ptr<Command> make_report_command();
+
+// The configuration `name` when it is one the open dialog lists (a plain
+// name of a real folder in a real PROJECTS); otherwise says so and gives
+// nothing.
+std::optional<Configuration> existing_configuration(const CommandRun& run, const std::string& name);
+
+} // namespace trellan
