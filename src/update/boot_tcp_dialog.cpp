@@ -13,10 +13,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
-#include <span>
 
-#include "comm/pargen_file.h"
-#include "common/ipv4.h"
 #include "common/product.h"
 #include "i18n/str.h"
 #include "platform/process.h"
@@ -355,20 +352,9 @@ void TFBootTCP::show_summary()
 
 std::string TFBootTCP::ping_hint(const std::string& address) const
 {
-    // The device's own mask is the configuration's; one that cannot be read
-    // is taken as the dialog's default.
-    ParGenValues values = pargen_defaults();
-    if (const auto read = read_pargen_file(ctx_.File_ParGen); read && *read)
-        values = pargen_values_from(**read);
-    const std::span<const std::string, octets_per_address> mask_texts(
-        values.octets.data() + mask_offset, octets_per_address);
-    const Ipv4Address mask =
-        Ipv4Address::from_octets(mask_texts).value_or(Ipv4Address::mask_of_prefix(24));
-    const auto device = Ipv4Address::from_dotted(address);
-    if (!device)
-        return {};
-    return sentences_text(
-        ctx_, std::vector{reachability_hint(*device, mask, services_.adapters.addresses())});
+    const std::optional<Sentence> hint =
+        device_reachability_hint(ctx_.File_ParGen, address, services_.adapters);
+    return hint ? sentences_text(ctx_, std::vector{*hint}) : std::string();
 }
 
 std::string TFBootTCP::shown_address() const
