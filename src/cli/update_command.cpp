@@ -44,11 +44,12 @@ public:
         const std::optional<std::string> device_text = args->value("--device");
         if (args->operands.size() != 1 || !device_text)
             return wrong_use(run);
-        std::uint32_t verify_seconds = default_verify_bound_s;
+        // The bound the program folder's settings give, as in the window.
+        std::uint32_t verify_seconds = run.ctx.Verify_Seconds;
         if (const std::optional<std::string> seconds = args->value("--verify-seconds")) {
             const char* end = seconds->data() + seconds->size();
             const auto [stop, ec] = std::from_chars(seconds->data(), end, verify_seconds);
-            if (ec != std::errc() || stop != end || verify_seconds > 24 * 3600) {
+            if (ec != std::errc() || stop != end || verify_seconds > max_verify_seconds) {
                 run.complain(Str::CliBadValue, {*seconds, "--verify-seconds"});
                 return exit_usage;
             }

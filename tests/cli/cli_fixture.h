@@ -10,6 +10,7 @@
 
 #include "cli/cli.h"
 #include "comm/pargen_file.h"
+#include "common/paths.h"
 #include "context/configuration.h"
 #include "platform/clock.h"
 #include "platform/icmp_echo.h"
@@ -43,11 +44,11 @@ protected:
     std::filesystem::path projects() const { return dir / "PROJECTS"; }
     Configuration configuration(const std::string& name) const
     {
-        return configuration_in((dir / "PROJECTS").string(), name);
+        return configuration_in(utf8_from_path(dir / "PROJECTS"), name);
     }
     std::string pargen_of(const std::string& name) const
     {
-        return read_file(projects() / name / "ParGen.xml");
+        return read_file(projects() / path_from_utf8(name) / "ParGen.xml");
     }
     // A sheet written into the temporary folder.
     std::string sheet(std::string_view bytes, const std::string& file = "sheet.csv")

@@ -33,12 +33,14 @@ TEST_F(CommandsTest, ListShowsWhatTheOpenDialogLists)
     write_file(projects() / "file", "x");
     std::error_code no_links_here; // Windows without the right to make links
     fs::create_directory_symlink(projects() / "beta", projects() / "link", no_links_here);
+#ifndef _WIN32 // Windows drops a trailing full stop from every name it is given
     fs::create_directory(projects() / "trailing.");
+#endif
 
     const CliOutcome r = cli({"list"});
     EXPECT_EQ(r.status, 0);
     std::string expected;
-    for (const std::string& name : Load_Existing_Configuration(projects().string()))
+    for (const std::string& name : Load_Existing_Configuration(utf8_from_path(projects())))
         expected += name + "\n";
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.out, "Alpha\nbeta\nBeta 2\ngamma 水\n");

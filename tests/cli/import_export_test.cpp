@@ -100,7 +100,7 @@ TEST_F(ImportTest, RefusedRowsSayWhereAndWhyAndChangeNothing)
 
     std::vector<std::string> folders;
     for (const auto& entry : fs::directory_iterator(projects()))
-        folders.push_back(entry.path().filename().string());
+        folders.push_back(utf8_from_path(entry.path().filename()));
     std::sort(folders.begin(), folders.end());
     EXPECT_EQ(folders, (std::vector<std::string>{"Existing", "Good 1", "Good 2"}));
     EXPECT_EQ(pargen_of("Existing"), existing) << "a refused row changed a configuration";
@@ -159,7 +159,7 @@ TEST_F(ImportTest, ExportedSheetImportsToTheSameFiles)
 
     std::map<std::string, std::string> before;
     for (const auto& entry : fs::directory_iterator(projects()))
-        before[entry.path().filename().string()] = read_file(entry.path() / "ParGen.xml");
+        before[utf8_from_path(entry.path().filename())] = read_file(entry.path() / "ParGen.xml");
     fs::remove_all(projects());
     ASSERT_EQ(cli({"import", sheet(exported.out, "exported.csv")}).status, 0);
     for (const auto& [name, bytes] : before)

@@ -236,7 +236,41 @@ def run(s):
     check(saved == {"projectname": "Plant A", "ipaddress": "127.0.0.1", "language": "English"},
           f"Trellan.xml after closing holds {saved}")
 
-    # 8. The end of the Windows session (log-off) closes the program as its
+    # 8. A sheet of two devices becomes configurations through trellan.exe
+    # lying beside the program; the open dialog then lists them first.
+    sheet = os.path.join(s.work, "plant.csv")
+    with open(sheet, "wb") as f:
+        f.write("\ufeffname;mode;ip;mask;gateway\r\n"
+                "Hall 1;T;10.20.1.11;255.255.255.0;10.20.1.1\r\n"
+                "Hall 2;S;10.20.1.12;255.255.255.0;\r\n".encode("utf-8"))
+    cli = os.path.join(prog, os.path.basename(s.args.cli))
+    imported = subprocess.run(["wine", cli, "import", s.windows_path(sheet)], env=s.env,
+                              capture_output=True, timeout=120)
+    check(imported.returncode == 0,
+          f"trellan.exe import ended with {imported.returncode}: {imported.stderr[-400:]!r}")
+    listed = subprocess.run(["wine", cli, "list"], env=s.env, capture_output=True, timeout=120)
+    check(listed.stdout.replace(b"\r\n", b"\n") == b"Hall 1\nHall 2\nPlant A\n",
+          f"trellan.exe list gave {listed.stdout!r}")
+    check(os.path.isfile(os.path.join(projects, "Hall 1", "ParGen.xml")),
+          "trellan.exe import wrote no ParGen.xml")
+    main = s.start_program()
+    s.click(main, e2e.BTN_OPEN)
+    opn = s.wait_window(e2e.OPEN_TITLE, "the open-configuration dialog")
+    s.key_to(opn, "Home")
+    s.key_to(opn, "Return")
+    s.wait_gone(opn, "the open-configuration dialog")
+    s.close_window(main)
+    s.wait_program_end()
+    chosen = settings_of(settings)["projectname"]
+    check(chosen == "Hall 1", f"the open dialog's first entry was {chosen!r}, not the imported Hall 1")
+    # Plant A open again for the next step.
+    with open(settings, encoding="utf-8") as f:
+        text = f.read()
+    with open(settings, "w", encoding="utf-8") as f:
+        f.write(text.replace("<projectname>Hall 1</projectname>",
+                             "<projectname>Plant A</projectname>"))
+
+    # 9. The end of the Windows session (log-off) closes the program as its
     # close box does, settings written.
     s.start_program()
     os.remove(settings)
@@ -259,6 +293,7 @@ def main():
     parser.add_argument("--program", required=True, help="the program's .exe")
     parser.add_argument("--languages", required=True, help="the LANGUAGE folder")
     parser.add_argument("--stand-in", required=True, help="stand_in_updater.exe")
+    parser.add_argument("--cli", required=True, help="the console program trellan.exe")
     parser.add_argument("--out", required=True, help="folder for the screenshots")
     parser.add_argument("--closer", help="the Linux close-box helper; default Alt+F4")
     parser.add_argument("--docs", help="also copy the main pictures here as "
@@ -285,6 +320,7 @@ def main():
         shutil.copy2(args.program, prog)
         shutil.copytree(args.languages, os.path.join(prog, "LANGUAGE"))
         shutil.copy2(args.stand_in, os.path.join(prog, UPDATER_NAME))
+        shutil.copy2(args.cli, prog)
 
         def steps():
             session.start_display()
