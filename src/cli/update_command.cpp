@@ -118,6 +118,19 @@ public:
             return run.services.launcher.launch_and_wait(program, parameter, run.services.clock,
                                                          options);
         };
+        // A line every ten seconds while the device is waited for, so a
+        // script's log shows that the check is still going.
+        std::uint32_t reported_s = 0;
+        hooks.verifying = [&](const std::string& address, std::uint32_t elapsed_ms) {
+            const std::uint32_t seconds = elapsed_ms / 1000;
+            if (seconds < reported_s + 10)
+                return;
+            reported_s = seconds;
+            run.err << str(ctx, Str::VerifyWaiting,
+                           {address, std::to_string(seconds), std::to_string(verify_seconds)})
+                    << '\n';
+            run.err.flush();
+        };
         const CommissionResult result =
             commission(ctx, request, run.services.echo, run.services.clock, no_events,
                        run.services.adapters, verify_seconds * 1000, hooks);
