@@ -17,7 +17,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
     -DTRELLAN_FUZZ=ON -DTRELLAN_BUILD_GUI=OFF -DBUILD_TESTING=OFF -DTRELLAN_BUILD_BENCHMARKS=OFF \
     >/dev/null
 targets=(fuzz_language_file fuzz_settings_file fuzz_pargen_image fuzz_text_to_int
-    fuzz_valid_ip fuzz_version_answer)
+    fuzz_valid_ip fuzz_version_answer fuzz_fleet_sheet)
 cmake --build build-fuzz -j"$jobs" --target "${targets[@]}"
 
 mkdir -p build-fuzz/logs build-fuzz/artifacts
