@@ -90,6 +90,23 @@ std::vector<std::unique_ptr<Command>> all_commands()
     return commands;
 }
 
+std::optional<Configuration> Command::only_configuration(const CommandRun& run, int& status) const
+{
+    const std::optional<CommandArgs> args = parse(run, {}, {});
+    if (!args) {
+        status = exit_usage;
+        return std::nullopt;
+    }
+    if (args->operands.size() != 1) {
+        status = wrong_use(run);
+        return std::nullopt;
+    }
+    std::optional<Configuration> configuration = existing_configuration(run, args->operands[0]);
+    if (!configuration)
+        status = exit_failed;
+    return configuration;
+}
+
 std::optional<Configuration> existing_configuration(const CommandRun& run, const std::string& name)
 {
     const Configuration configuration = configuration_in(run.ctx.Dir_Projects, name);

@@ -62,6 +62,10 @@ protected:
                                      std::initializer_list<std::string_view> flags) const;
     // Says that the arguments are wrong; returns exit_usage.
     int wrong_use(const CommandRun& run) const;
+    // For a command that takes one configuration's name and no option: the
+    // configuration, or nothing with `status` set to the exit status to end
+    // with (a wrong command line, or no such configuration).
+    std::optional<Configuration> only_configuration(const CommandRun& run, int& status) const;
 };
 
 // Every command, in the order --help lists them.

@@ -16,15 +16,10 @@ public:
 
     int run(CommandRun& run) const override
     {
-        const std::optional<CommandArgs> args = parse(run, {}, {});
-        if (!args)
-            return exit_usage;
-        if (args->operands.size() != 1)
-            return wrong_use(run);
-        const std::optional<Configuration> configuration =
-            existing_configuration(run, args->operands[0]);
+        int status = exit_ok;
+        const std::optional<Configuration> configuration = only_configuration(run, status);
         if (!configuration)
-            return exit_failed;
+            return status;
         const Result<JournalContents> journal = read_journal(configuration->folder);
         if (!journal) {
             run.complain(journal_path(configuration->folder) + ": " + journal.message());
@@ -44,15 +39,10 @@ public:
 
     int run(CommandRun& run) const override
     {
-        const std::optional<CommandArgs> args = parse(run, {}, {});
-        if (!args)
-            return exit_usage;
-        if (args->operands.size() != 1)
-            return wrong_use(run);
-        const std::optional<Configuration> configuration =
-            existing_configuration(run, args->operands[0]);
+        int status = exit_ok;
+        const std::optional<Configuration> configuration = only_configuration(run, status);
         if (!configuration)
-            return exit_failed;
+            return status;
         const std::string path = report_path(configuration->folder);
         if (const Status written = write_report(run.ctx, *configuration); !written.ok()) {
             run.complain(Str::ReportNotWritten, {path, written.message()});

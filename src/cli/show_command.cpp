@@ -16,15 +16,10 @@ public:
 
     int run(CommandRun& run) const override
     {
-        const std::optional<CommandArgs> args = parse(run, {}, {});
-        if (!args)
-            return exit_usage;
-        if (args->operands.size() != 1)
-            return wrong_use(run);
-        const std::optional<Configuration> configuration =
-            existing_configuration(run, args->operands[0]);
+        int status = exit_ok;
+        const std::optional<Configuration> configuration = only_configuration(run, status);
         if (!configuration)
-            return exit_failed;
+            return status;
         const auto read = read_pargen_file(configuration->pargen);
         if (!read.ok()) {
             run.complain(Str::SettingsUnreadable, {configuration->pargen, read.message()});

@@ -376,6 +376,18 @@ def wait_journal_row(plant, want_verification):
           "report.html does not hold the update, or holds a script")
 
 
+def write_fleet_sheet(folder):
+    """A sheet of two devices as a spreadsheet program writes it (byte-order
+    mark, semicolons, CR LF); the console program's import makes Hall 1 and
+    Hall 2 of it. Returns its path."""
+    sheet = os.path.join(folder, "plant.csv")
+    with open(sheet, "wb") as f:
+        f.write("\ufeffname;mode;ip;mask;gateway\r\n"
+                "Hall 1;T;10.20.1.11;255.255.255.0;10.20.1.1\r\n"
+                "Hall 2;S;10.20.1.12;255.255.255.0;\r\n".encode("utf-8"))
+    return sheet
+
+
 def read_xml_values(path):
     root = ET.parse(path).getroot()
     return root, {child.tag: (child.text or "") for child in root}
@@ -558,11 +570,7 @@ def run(s):
 
     # A sheet of two devices becomes configurations through the console
     # program lying beside the window program, while the windows are closed.
-    sheet = os.path.join(s.work, "plant.csv")
-    with open(sheet, "wb") as f:
-        f.write("\ufeffname;mode;ip;mask;gateway\r\n"
-                "Hall 1;T;10.20.1.11;255.255.255.0;10.20.1.1\r\n"
-                "Hall 2;S;10.20.1.12;255.255.255.0;\r\n".encode("utf-8"))
+    sheet = write_fleet_sheet(s.work)
     cli = os.path.join(prog, os.path.basename(s.args.cli))
     imported = subprocess.run([cli, "import", sheet], capture_output=True, timeout=WAIT)
     check(imported.returncode == 0,

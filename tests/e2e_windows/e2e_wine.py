@@ -238,11 +238,7 @@ def run(s):
 
     # 8. A sheet of two devices becomes configurations through trellan.exe
     # lying beside the program; the open dialog then lists them first.
-    sheet = os.path.join(s.work, "plant.csv")
-    with open(sheet, "wb") as f:
-        f.write("\ufeffname;mode;ip;mask;gateway\r\n"
-                "Hall 1;T;10.20.1.11;255.255.255.0;10.20.1.1\r\n"
-                "Hall 2;S;10.20.1.12;255.255.255.0;\r\n".encode("utf-8"))
+    sheet = e2e.write_fleet_sheet(s.work)
     cli = os.path.join(prog, os.path.basename(s.args.cli))
     imported = subprocess.run(["wine", cli, "import", s.windows_path(sheet)], env=s.env,
                               capture_output=True, timeout=120)
