@@ -34,6 +34,11 @@ using WriteFn = std::function<ssize_t(int fd, const void* data, std::size_t size
 Status save_file_atomic(const std::filesystem::path& path, std::string_view data,
                         const WriteFn& write_fn = {}, int real_folders = 0);
 
+// Whether the folder of `path` holds a temporary file of a save of `path`:
+// one a killed save left behind, or one a running save writes. A save
+// removes the first kind.
+bool has_save_leftovers(const std::filesystem::path& path);
+
 // Whether `path` itself is a link: a symbolic link, or on Windows any reparse
 // point (a symbolic link or a junction). The name is asked, never what it
 // leads to; a missing name is no link.

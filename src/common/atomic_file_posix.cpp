@@ -189,6 +189,15 @@ Result<TempFile> make_temp(int dir_fd, const std::string& name, const std::files
 
 } // namespace
 
+bool has_save_leftovers(const std::filesystem::path& path)
+{
+    const std::string prefix = temp_prefix(path.filename().string());
+    for (const FolderEntry& entry : list_folder(path.parent_path()))
+        if (!entry.link && entry.regular_file && is_temp_of(entry.name.string(), prefix))
+            return true;
+    return false;
+}
+
 Status save_file_atomic(const std::filesystem::path& path, std::string_view data,
                         const WriteFn& write_fn, int real_folders)
 {

@@ -72,6 +72,16 @@ std::string link_refused(const std::filesystem::path& path, const std::filesyste
            "\" is a link, not a folder of the configuration";
 }
 
+// A temporary file of a save: `prefix` and eight hexadecimal digits, a
+// plain file.
+bool is_leftover(const WIN32_FIND_DATAW& entry, const std::wstring& prefix)
+{
+    const std::wstring name = entry.cFileName;
+    return name.size() == prefix.size() + 8 && name.compare(0, prefix.size(), prefix) == 0 &&
+           !(entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+           name.find_first_not_of(L"0123456789abcdef", prefix.size()) == std::wstring::npos;
+}
+
 // Removes the temporary files that killed saves left in `folder`: `prefix`
 // and eight hexadecimal digits. A running save keeps its temporary file open
 // without sharing deletion, so the removal fails for it and it stays.
@@ -83,18 +93,35 @@ void remove_leftovers(const std::filesystem::path& folder, const std::wstring& p
     if (find == INVALID_HANDLE_VALUE)
         return;
     do {
-        const std::wstring name = entry.cFileName;
-        if (name.size() != prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0 ||
-            (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-            continue;
-        if (name.find_first_not_of(L"0123456789abcdef", prefix.size()) != std::wstring::npos)
-            continue;
-        ::DeleteFileW(win_path(folder / name).c_str());
+        if (is_leftover(entry, prefix))
+            ::DeleteFileW(win_path(folder / entry.cFileName).c_str());
     } while (::FindNextFileW(find, &entry));
     ::FindClose(find);
 }
 
+std::wstring temp_prefix(const std::filesystem::path& path)
+{
+    return L"." + path.filename().wstring() + L".tmp-";
+}
+
 } // namespace
+
+bool has_save_leftovers(const std::filesystem::path& path)
+{
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(L".");
+    const std::wstring prefix = temp_prefix(path);
+    WIN32_FIND_DATAW entry{};
+    HANDLE find = ::FindFirstFileW(win_path(folder / (prefix + L"*")).c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    do
+        found = is_leftover(entry, prefix);
+    while (!found && ::FindNextFileW(find, &entry));
+    ::FindClose(find);
+    return found;
+}
 
 Status save_file_atomic(const std::filesystem::path& path, std::string_view data,
                         const WriteFn& write_fn, int real_folders)
@@ -150,7 +177,7 @@ Status save_file_atomic(const std::filesystem::path& path, std::string_view data
         return Status::failure(
             describe("Cannot replace", path, win_error_text(ERROR_ACCESS_DENIED)));
 
-    const std::wstring prefix = L"." + path.filename().wstring() + L".tmp-";
+    const std::wstring prefix = temp_prefix(path);
     remove_leftovers(folder, prefix);
 
     // A fresh name beside the target, created exclusively. The C runtime

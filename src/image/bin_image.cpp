@@ -270,8 +270,10 @@ Status BinImageBuilder::Save_Bin(const std::string& proj_dir) const
     // already holds these bytes is what the device must receive, and it was
     // made durable when it was written: replacing it would only cost two
     // fsyncs. The read is bounded by the image size, so a file of any other
-    // size fails it and counts as different.
-    if (const auto current = read_file(path, bin_image_size); current && *current == bytes)
+    // size fails it and counts as different. A temporary file that a killed
+    // save left beside it is cleared only by a save, so then it is saved.
+    if (const auto current = read_file(path, bin_image_size);
+        current && *current == bytes && !has_save_leftovers(path))
         return {};
     return save_file_atomic(path, bytes, {}, 2);
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "comm/pargen_file.h"
+#include "common/atomic_file.h"
 #include "common/xml_doc.h"
 #include "image/bin_image.h"
 #include "support/temp_dir.h"
@@ -378,6 +379,28 @@ TEST(BinImageBuilder, OnlyABankBinHoldingExactlyTheImageIsLeftAsItIs)
         EXPECT_EQ(untouched(p.bank(), before), c.kept);
         EXPECT_EQ(test::read_file(p.bank()), image);
     }
+}
+
+// A save killed half-way left its temporary file beside an image that is
+// already right: the save is made after all, which clears it.
+TEST(BinImageBuilder, ALeftoverOfAKilledSaveIsClearedAlsoWhenTheImageIsUnchanged)
+{
+    BinImageBuilder builder;
+    Project p;
+    ASSERT_TRUE(builder.Create_Bin(p.pargen()).ok());
+    ASSERT_TRUE(builder.Save_Bin(p.proj_dir()).ok());
+#ifdef _WIN32
+    const std::filesystem::path leftover = p.bank().parent_path() / ".bank.bin.tmp-0123abcd";
+#else
+    const std::filesystem::path leftover = p.bank().parent_path() / ".bank.bin.tmp-Ab12Cd";
+#endif
+    test::write_file(leftover, "torn");
+    ASSERT_TRUE(has_save_leftovers(p.bank()));
+
+    ASSERT_TRUE(builder.Save_Bin(p.proj_dir()).ok());
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_FALSE(has_save_leftovers(p.bank()));
+    EXPECT_EQ(test::read_file(p.bank()), bytes_of(builder.image()));
 }
 
 TEST(BinImageBuilder, SaveBeforeAnyBuildWritesNothing)
