@@ -243,6 +243,17 @@ TEST_P(SaveFault, killedWhileSaving_leavesOldOrNewFile_neverAStub)
     const fs::path file = prepared(tmp.path());
     std::mt19937 random(12345);
     constexpr int rounds = 40;
+    // The kills spread over a few saves' time, however slow the machine (a
+    // sanitizer build, other work beside it): a new save then and the old
+    // file back before the rounds start.
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(GetParam().save(tmp.path(), shared_scratch(), 1).ok());
+    ASSERT_TRUE(GetParam().save(tmp.path(), shared_scratch(), 0).ok());
+    const auto save_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+            .count() /
+        2;
+    const auto window_us = static_cast<unsigned>(std::max<long long>(15000, 4 * save_us));
     int saw_new = 0;
     for (int round = 0; round < rounds; ++round) {
         const pid_t pid = ::fork();
@@ -251,7 +262,7 @@ TEST_P(SaveFault, killedWhileSaving_leavesOldOrNewFile_neverAStub)
             for (int i = 1;; ++i)
                 (void)GetParam().save(tmp.path(), shared_scratch(), i % 2);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(500 + random() % 15000));
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + random() % window_us));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
