@@ -37,15 +37,6 @@ std::optional<int> mode_index_from_text(std::string_view text)
     return std::nullopt;
 }
 
-std::string mode_text(int mode_index)
-{
-    if (mode_index == 0)
-        return "S";
-    if (mode_index == 1)
-        return "T";
-    return std::to_string(mode_index);
-}
-
 void put_dotted(std::string_view text, ParGenOctets& octets, std::size_t first)
 {
     for (std::size_t part = 0; part < octets_per_address; ++part) {

@@ -28,9 +28,6 @@ char sheet_separator(std::string_view text);
 // "S" 0 and "T" 1 (either case); an empty text is the default, S. Nothing
 // for anything else.
 std::optional<int> mode_index_from_text(std::string_view text);
-// "S", "T", or the number for any other index.
-std::string mode_text(int mode_index);
-
 // Puts a dotted address into the four octet fields from `first` on, as a
 // technician pasting it into the dialog would see it split: the first three
 // dots split, blanks around each part are dropped, missing parts stay empty.

@@ -112,4 +112,13 @@ Result<std::string> keep_unreadable_pargen(const std::string& path)
     return utf8_from_path(*kept);
 }
 
+std::string mode_text(int mode_index)
+{
+    if (mode_index == 0)
+        return "S";
+    if (mode_index == 1)
+        return "T";
+    return std::to_string(mode_index);
+}
+
 } // namespace trellan

@@ -118,6 +118,10 @@ struct ParGenValues {
     bool operator==(const ParGenValues&) const = default;
 };
 
+// The mode as a technician names it: "S" for index 0, "T" for 1, the
+// number itself for anything else.
+std::string mode_text(int mode_index);
+
 // Mode S, pargen_default_octets, gateway not ticked.
 ParGenValues pargen_defaults();
 

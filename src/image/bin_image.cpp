@@ -2,6 +2,7 @@
 #include "image/bin_image.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 
@@ -152,6 +153,19 @@ std::array<std::uint8_t, pargen_octet_count> image_octets(const BinImage& image)
     std::array<std::uint8_t, pargen_octet_count> out{};
     std::copy_n(image.begin() + bin_octets_offset, out.size(), out.begin());
     return out;
+}
+
+Ipv4Address image_address(const BinImage& image, std::size_t offset)
+{
+    const auto octets = image_octets(image);
+    return Ipv4Address(octets[offset], octets[offset + 1], octets[offset + 2], octets[offset + 3]);
+}
+
+std::string checksum_text(std::uint32_t checksum)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(checksum));
+    return text;
 }
 
 std::uint32_t image_checksum(const BinImage& image)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "comm/pargen_file.h"
+#include "common/ipv4.h"
 #include "common/result.h"
 
 namespace trellan {
@@ -26,6 +27,12 @@ inline constexpr std::size_t bin_octets_offset = 40;
 std::array<std::uint8_t, pargen_octet_count> image_octets(const BinImage& image);
 // The checksum as the image stores it.
 std::uint32_t image_checksum(const BinImage& image);
+// The checksum as it is shown: 0x and eight hexadecimal digits.
+std::string checksum_text(std::uint32_t checksum);
+
+// The address whose four octets start at octet field `offset` (ip_offset,
+// mask_offset, gateway_offset) as the image holds them.
+Ipv4Address image_address(const BinImage& image, std::size_t offset);
 
 // The device's mode code for the mode index stored in ParGen.xml
 // (0 "S" -> 3, 1 "T" -> 7, 2 -> 15, 3 -> 17, 4 -> 11, anything else -> 1).

@@ -1,7 +1,6 @@
 // One whole update of a device; see commission.h.
 #include "update/commission.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -21,34 +20,10 @@
 namespace trellan {
 namespace {
 
-Ipv4Address address_at(const std::array<std::uint8_t, pargen_octet_count>& octets,
-                       std::size_t offset)
-{
-    return Ipv4Address(octets[offset], octets[offset + 1], octets[offset + 2], octets[offset + 3]);
-}
-
-std::string hex32(std::uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
-}
-
 // Whole seconds, rounded: what a person reads off a watch.
 std::string seconds_text(std::uint32_t ms)
 {
     return std::to_string((ms + 500) / 1000);
-}
-
-// The image's bytes, built as Update Device builds them.
-Result<BinImage> built_image(const Configuration& configuration)
-{
-    BinImageBuilder builder;
-    if (const auto read = read_pargen_file(configuration.pargen); !read)
-        return Error{read.message()};
-    if (const Status built = builder.Create_Bin(configuration.pargen); !built)
-        return Error{built.message()};
-    return builder.image();
 }
 
 } // namespace
@@ -79,24 +54,22 @@ Result<ImageFacts> image_facts(const Configuration& configuration)
     const auto read = read_pargen_file(configuration.pargen);
     if (!read)
         return Error{read.message()};
-    const Result<BinImage> image = built_image(configuration);
-    if (!image)
-        return Error{image.message()};
+    BinImageBuilder builder;
+    if (const Status built = builder.Create_Bin(configuration.pargen); !built)
+        return Error{built.message()};
+    const BinImage& image = builder.image();
     const ParGenValues values = *read ? pargen_values_from(**read) : pargen_defaults();
-    const auto octets = image_octets(*image);
     ImageFacts facts;
-    facts.mode = values.mode_index == 0   ? "S"
-                 : values.mode_index == 1 ? "T"
-                                          : std::to_string(values.mode_index);
-    facts.address = address_at(octets, ip_offset).text();
-    const Ipv4Address mask = address_at(octets, mask_offset);
+    facts.mode = mode_text(values.mode_index);
+    facts.address = image_address(image, ip_offset).text();
+    const Ipv4Address mask = image_address(image, mask_offset);
     facts.mask = mask.text();
     facts.prefix = mask.nearest_mask().prefix_length().value_or(0);
     if (values.gateway_enabled)
-        facts.gateway = address_at(octets, gateway_offset).text();
-    facts.checksum = image_checksum(*image);
+        facts.gateway = image_address(image, gateway_offset).text();
+    facts.checksum = image_checksum(image);
     facts.sha256 =
-        sha256_hex(std::string_view(reinterpret_cast<const char*>(image->data()), image->size()));
+        sha256_hex(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
     return facts;
 }
 
@@ -221,7 +194,7 @@ Status write_report(const AppContext& ctx, const Configuration& configuration)
             facts->gateway.empty()
                 ? str(ctx, Str::SummaryNoGateway, {facts->mode, address})
                 : str(ctx, Str::SummaryGateway, {facts->mode, address, facts->gateway}));
-        contents.checksum = hex32(facts->checksum);
+        contents.checksum = checksum_text(facts->checksum);
         contents.sha256 = facts->sha256;
     } else {
         contents.settings.push_back(

@@ -1,8 +1,6 @@
 // The update dialog's summary; see update_summary.h.
 #include "update/update_summary.h"
 
-#include <cstdio>
-
 #include "comm/pargen_file.h"
 #include "common/atomic_file.h"
 #include "common/ipv4.h"
@@ -12,28 +10,6 @@
 #include "update/updater_command.h"
 
 namespace trellan {
-namespace {
-
-Ipv4Address address_in(const std::array<std::uint8_t, pargen_octet_count>& octets,
-                       std::size_t offset)
-{
-    return Ipv4Address(octets[offset], octets[offset + 1], octets[offset + 2], octets[offset + 3]);
-}
-
-std::string mode_text(int mode_index)
-{
-    constexpr const char* modes[] = {"S", "T"};
-    return mode_index == 0 || mode_index == 1 ? modes[mode_index] : std::to_string(mode_index);
-}
-
-std::string hex32(std::uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
-}
-
-} // namespace
 
 std::vector<Sentence> update_summary(const AppContext& ctx, const std::string& device,
                                      bool firmware)
@@ -54,11 +30,12 @@ std::vector<Sentence> update_summary(const AppContext& ctx, const std::string& d
     // file's texts.
     const ParGenValues values = *read ? pargen_values_from(**read) : pargen_defaults();
     const auto octets = image_octets(builder.image());
-    const Ipv4Subnet subnet{address_in(octets, ip_offset), address_in(octets, mask_offset)};
+    const BinImage& image = builder.image();
+    const Ipv4Subnet subnet{image_address(image, ip_offset), image_address(image, mask_offset)};
     const std::string mode = mode_text(values.mode_index);
     if (values.gateway_enabled)
         out.push_back({Str::SummaryGateway,
-                       {mode, subnet.text(), address_in(octets, gateway_offset).text()}});
+                       {mode, subnet.text(), image_address(image, gateway_offset).text()}});
     else
         out.push_back({Str::SummaryNoGateway, {mode, subnet.text()}});
     if (subnet.address.text() != device)
@@ -79,7 +56,7 @@ std::vector<Sentence> update_summary(const AppContext& ctx, const std::string& d
     }
 
     out.push_back({Str::SummaryImage,
-                   {std::to_string(bin_image_size), hex32(image_checksum(builder.image()))}});
+                   {std::to_string(bin_image_size), checksum_text(image_checksum(image))}});
 
     const std::string updater = updater_program_path(ctx.Dir_App);
     if (!trellan::is_regular_file(path_from_utf8(updater)))

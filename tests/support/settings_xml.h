@@ -54,13 +54,17 @@ struct SettingsXml {
 private:
     static std::string group(std::string_view name, const std::string& inner)
     {
-        return "<" + std::string(name) + ">" + inner + "</" + std::string(name) + ">";
+        // Appended piece by piece: "<" + std::string(...) trips a false
+        // -Wrestrict of GCC 12 in the Windows build.
+        std::string out = "<";
+        out.append(name).append(">").append(inner).append("</").append(name).append(">");
+        return out;
     }
     // An empty value is an empty element, as the program writes it.
     static std::string element(std::string_view name, std::string_view value)
     {
         if (value.empty())
-            return "<" + std::string(name) + "/>";
+            return std::string("<").append(name).append("/>");
         std::string escaped;
         for (const char c : value) {
             switch (c) {
