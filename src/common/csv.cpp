@@ -2,9 +2,56 @@
 #include "common/csv.h"
 
 namespace trellan {
+namespace {
 
-std::string csv_field(std::string_view text, char separator)
+bool starts_formula(char c)
 {
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+// A minus or nothing, digits, and at most one full stop with digits after
+// it: how the program writes a number such as an exit code of -1.
+bool is_plain_number(std::string_view text)
+{
+    if (text.starts_with('-'))
+        text.remove_prefix(1);
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view part =
+        point == std::string_view::npos ? std::string_view("0") : text.substr(point + 1);
+    const auto digits = [](std::string_view t) {
+        return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return digits(whole) && digits(part);
+}
+
+// Whether the cell begins with any number of ' and then a formula's first
+// character.
+bool needs_guard(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of('\'');
+    return first != std::string_view::npos && starts_formula(text[first]) &&
+           !(first == 0 && is_plain_number(text));
+}
+
+} // namespace
+
+std::string csv_guarded(std::string_view text)
+{
+    return needs_guard(text) ? "'" + std::string(text) : std::string(text);
+}
+
+std::string csv_unguarded(std::string_view text)
+{
+    if (text.starts_with('\'') && needs_guard(text))
+        text.remove_prefix(1);
+    return std::string(text);
+}
+
+std::string csv_field(std::string_view raw, char separator)
+{
+    const std::string guarded = csv_guarded(raw);
+    const std::string_view text = guarded;
     if (text.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string_view::npos)
         return std::string(text);
     std::string out = "\"";
@@ -43,8 +90,12 @@ CsvTable parse_csv(std::string_view text, char separator, bool last_needs_line_e
     int line = 1;
     row.line = 1;
 
+    const auto end_field = [&] {
+        row.fields.push_back(csv_unguarded(field));
+        field.clear();
+    };
     const auto end_record = [&] {
-        row.fields.push_back(std::move(field));
+        row.fields.push_back(csv_unguarded(field));
         field.clear();
         const bool blank = row.fields.size() == 1 && row.fields[0].empty() && !any;
         if (!blank)
@@ -85,8 +136,7 @@ CsvTable parse_csv(std::string_view text, char separator, bool last_needs_line_e
             quoted = true;
             // An empty quoted field still makes a record.
         } else if (c == separator) {
-            row.fields.push_back(std::move(field));
-            field.clear();
+            end_field();
         } else {
             field += c;
         }

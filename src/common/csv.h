@@ -9,7 +9,19 @@
 
 namespace trellan {
 
-// One field, quoted when it must be.
+// A cell that a spreadsheet program would take for a formula (it begins
+// with =, +, - or @, or with a tab or a carriage return) is written with a
+// leading ' that the program shows as text; so is a cell that begins with
+// quotes followed by one of those, so that reading takes off exactly the
+// quote writing added. A plain number (-1, -2.5) is no formula and is
+// written as it is.
+std::string csv_guarded(std::string_view text);
+// The cell as it was before csv_guarded: one leading ' less on a cell that
+// begins with one or more ' followed by =, +, -, @, a tab or a carriage
+// return; any other cell as it is.
+std::string csv_unguarded(std::string_view text);
+
+// One field, guarded (csv_guarded) and quoted when it must be.
 std::string csv_field(std::string_view text, char separator = ',');
 // A whole record: the fields joined by the separator, ended by CR LF.
 std::string csv_record(const std::vector<std::string>& fields, char separator = ',');
@@ -28,6 +40,7 @@ struct CsvTable {
 };
 
 // Splits `text` into records. A byte-order mark at the start is skipped.
+// Every field is read back as csv_unguarded gives it.
 // Blank lines are no records. When `last_needs_line_end`, a last record that
 // is not ended by a line break counts as torn, as a record cut off in the
 // middle of an append does; otherwise only an open quote tears it.

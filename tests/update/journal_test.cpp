@@ -67,6 +67,24 @@ TEST_F(JournalTest, NewJournalHasMarkHeaderAndWholeRecordsThatReadBack)
     EXPECT_EQ(contents.records, (std::vector<JournalRecord>{record("first"), awkward}));
 }
 
+// A host or a word that a spreadsheet program would run is written as text;
+// addresses, the hash, the time and an exit code of -1 as they are.
+TEST_F(JournalTest, CellsThatWouldRunAreWrittenAsTextAndReadBackWhole)
+{
+    JournalRecord r = record("=HYPERLINK(\"x\")", "-stopped");
+    r.options = "@FW";
+    r.exit_code = "-1";
+    ASSERT_TRUE(append_journal(proj(), r));
+
+    const std::string bytes = test::read_file(file());
+    EXPECT_TRUE(bytes.ends_with("2026-12-15T09:41:07+01:00,\"'=HYPERLINK(\"\"x\"\")\","
+                                "192.168.1.20,'@FW,T1,192.168.1.30,255.255.255.0,192.168.1.1," +
+                                std::string(64, 'a') + ",ended,-1,'-stopped,12\r\n"))
+        << bytes;
+    EXPECT_EQ(bytes, journal_text({r}));
+    EXPECT_EQ(read().records, std::vector<JournalRecord>{r});
+}
+
 // A crash can cut an append anywhere in its line: inside a plain field,
 // inside a quoted one, after a line break that a field holds, between CR
 // and LF. Wherever it is cut, the reader keeps every whole record and the
