@@ -17,6 +17,7 @@
 #include "comm/pargen_check.h"
 #include "common/paths.h"
 #include "common/product.h"
+#include "common/xml_doc.h"
 #include "i18n/str.h"
 #include "view/accessibility.h"
 #include "view/form.h"
@@ -154,9 +155,9 @@ TFParGen::TFParGen(AppContext& ctx, Services& services, QWidget* parent)
         auto* edit = new QLineEdit(GB_Ethernet);
         edit->setObjectName(octet_names[field]);
         edit->setGeometry(octet_lefts[col], row_tops[row], octet_width, octet_height);
-        // As long as a file's octet text may be: what is typed is what every
-        // reader of the file reads back.
-        edit->setMaxLength(static_cast<int>(max_octet_text_length));
+        // Any text a file may hold fits, so a hand-edited file that is opened
+        // and saved again keeps its texts (Qt's default would cut at 32767).
+        edit->setMaxLength(static_cast<int>(max_xml_file_size));
         octet_fields_[field] = edit;
         if (col + 1 < octets_per_address) {
             QLabel* dot =

@@ -7,20 +7,6 @@
 #include "common/xml_doc.h"
 
 namespace trellan {
-namespace {
-
-// `text` cut to at most `max` bytes, without splitting a UTF-8 character.
-void cut_text(std::string& text, std::size_t max)
-{
-    if (text.size() <= max)
-        return;
-    std::size_t end = max;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
-}
-
-} // namespace
 
 Result<std::optional<ParGenTexts>> read_pargen_file(const std::string& path)
 {
@@ -38,9 +24,6 @@ Result<std::optional<ParGenTexts>> read_pargen_file(const std::string& path)
     if (settings) {
         for (std::size_t i = 0; i < pargen_key_count; ++i)
             texts.texts[i] = settings.child(pargen_names[i]).text();
-        for (std::size_t i = 0; i < pargen_octet_count; ++i)
-            if (auto& text = texts[pargen_octet_key(i)])
-                cut_text(*text, max_octet_text_length);
     }
     return std::optional<ParGenTexts>(std::move(texts));
 }

@@ -89,17 +89,12 @@ struct ParGenTexts {
     }
 };
 
-// An octet's text is a number of at most three digits, perhaps written in hex
-// or with a sign or a few blanks. A longer text cannot be one anybody typed as
-// an octet; it is cut to this many bytes (never inside a UTF-8 character) when
-// read, so that a huge value does not end up in the dialog's fields.
-inline constexpr std::size_t max_octet_text_length = 64;
-
 // Reads ParGen.xml. No value (std::nullopt) when there is no file at `path`;
 // an Error with the parser's message when the file is not well-formed, or the
 // reason when it cannot be read or is larger than max_xml_file_size. Only a
-// regular file counts: a folder, FIFO or device of that name is no file. The
-// twelve octet texts are cut to max_octet_text_length. A document that does
+// regular file counts: a folder, FIFO or device of that name is no file. Every
+// text is read whole, however long: the file's size limit is what keeps a
+// hostile file small. A document that does
 // not start with an element (a declaration, comment or processing instruction
 // first) gives a ParGenTexts with every value absent.
 Result<std::optional<ParGenTexts>> read_pargen_file(const std::string& path);

@@ -480,16 +480,21 @@ TEST_F(ParGenDialogTest, FindingsShowWhileTheValuesAreSuspect_andGiveTheirRoomBa
     EXPECT_EQ(saved_values().octets[ip_offset + 3], "255");
 }
 
-// A field takes no more than a file's octet may hold, so the text the check
-// passes is the text every reader of ParGen.xml gets back.
-TEST_F(ParGenDialogTest, OctetLongerThanAFileKeeps_isCutAsTyped_andCheckedAsCut)
+// A hand-edited file with long octet texts is shown whole, and OK writes
+// back exactly what was read.
+TEST_F(ParGenDialogTest, LongOctetTextsOfAFileAreShownAndWrittenBackWhole)
 {
+    ParGenValues values = pargen_defaults();
+    values.octets[ip_offset + 2] = std::string(68, '0') + "10";
+    values.octets[mask_offset] = std::string(40000, ' ') + "255";
+    const std::string document = pargen_document(values);
+    test::write_file(dir / "ParGen.xml", document);
     open();
-    type_into("E_Eth_IP4", std::string(max_octet_text_length + 6, ' ') + "5");
-    EXPECT_EQ(text("E_Eth_IP4"), std::string(max_octet_text_length, ' '));
+    EXPECT_EQ(text("E_Eth_IP3"), values.octets[ip_offset + 2]);
+    EXPECT_EQ(text("E_Eth_SM1"), values.octets[mask_offset]);
     click("Btn_OK");
-    EXPECT_EQ(fake.boxes.errors(), std::vector<std::string>{text_of(Str::Ip4Range)});
-    EXPECT_FALSE(fs::exists(dir / "ParGen.xml"));
+    ASSERT_TRUE(fake.boxes.shown.empty()) << fake.boxes.shown[0].text;
+    EXPECT_EQ(file(), document);
 }
 
 // A whole address pasted into one field of a row fills that row only.

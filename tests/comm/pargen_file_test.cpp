@@ -171,33 +171,22 @@ TEST(ReadParGenFile, UnreadableFileIsAnErrorNotDefaults)
 }
 #endif
 
-// An octet text longer than any octet anybody types is cut when read, so a
-// huge value never reaches the dialog's fields; the cut never splits a
-// UTF-8 character, and shorter texts stay exactly as they are.
-TEST(ReadParGenFile, LongOctetTextsAreCut_shortOnesKept)
+// Every octet text is read whole, however long, so that the dialog and the
+// image see what the file holds (the file's size limit guards the rest).
+TEST(ReadParGenFile, OctetTextsAreReadWhole)
 {
-    const std::string a63(max_octet_text_length - 1, 'a');
-    struct Case {
-        const char* name;
-        std::string text;
-        std::string read;
-    };
-    const Case cases[] = {
-        {"shortWithBlanks_kept", " 255 ", " 255 "},
-        {"exactlyTheLimit_kept", std::string(max_octet_text_length, '1'),
-         std::string(max_octet_text_length, '1')},
-        {"tenThousandDigits_cut", std::string(10000, '1'), std::string(max_octet_text_length, '1')},
-        {"twoByteCharacterAcrossTheCut_leftOut", a63 + "\xc3\xa9" + "zz", a63},
-    };
+    const std::vector<std::string> texts = {" 255 ", std::string(68, '0') + "10",
+                                            std::string(10000, '1'),
+                                            std::string(63, 'a') + "\xc3\xa9" + "zz"};
     TempDir dir;
     const std::string path = (dir / "ParGen.xml").string();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::write_file(path, par_gen("<Ethernet_SM3>" + c.text + "</Ethernet_SM3>"));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.size());
+        test::write_file(path, par_gen("<Ethernet_SM3>" + text + "</Ethernet_SM3>"));
         const auto read = read_pargen_file(path);
         ASSERT_TRUE(read.ok() && read->has_value());
-        EXPECT_EQ((**read)[ParGenKey::Ethernet_SM3], c.read);
-        EXPECT_EQ(pargen_values_from(**read).octets[mask_offset + 2], c.read);
+        EXPECT_EQ((**read)[ParGenKey::Ethernet_SM3], text);
+        EXPECT_EQ(pargen_values_from(**read).octets[mask_offset + 2], text);
     }
 }
 

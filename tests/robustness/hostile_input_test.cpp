@@ -374,9 +374,12 @@ TEST_P(HugeXmlFile, parGen_overTheLimitIsAnErrorWithTheReason)
         if (!GetParam().refused) {
             if (!read.ok() || !read->has_value() || !built.ok())
                 return "a file within the limit was refused";
-            // The octet's text is cut, not kept whole.
-            if ((**read)[ParGenKey::Ethernet_IP2]->size() != max_octet_text_length)
-                return "the long octet text was not cut";
+            // The octet's text is read whole: the size limit is the guard.
+            const std::string open = "<Par_Gen><Ethernet_IP1>10</Ethernet_IP1><Ethernet_IP2>";
+            const std::string close = "</Ethernet_IP2></Par_Gen>";
+            if ((**read)[ParGenKey::Ethernet_IP2]->size() !=
+                GetParam().size - open.size() - close.size())
+                return "the long octet text was not read whole";
             return "";
         }
         if (read.ok() || built.ok())
