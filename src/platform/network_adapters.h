@@ -18,6 +18,9 @@ struct AdapterAddress {
     std::string adapter;
     Ipv4Subnet subnet;
     bool loopback = false;
+    // A link to one peer (a PPP line, a tunnel): the prefix, if any, names
+    // what is routed through it, not a wire the computer is on.
+    bool point_to_point = false;
 
     bool operator==(const AdapterAddress&) const = default;
 };

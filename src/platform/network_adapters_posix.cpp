@@ -34,6 +34,7 @@ public:
             a.subnet.address = from_sockaddr(it->ifa_addr);
             a.subnet.mask = it->ifa_netmask ? from_sockaddr(it->ifa_netmask) : Ipv4Address(~0u);
             a.loopback = (it->ifa_flags & IFF_LOOPBACK) != 0;
+            a.point_to_point = (it->ifa_flags & IFF_POINTOPOINT) != 0;
             out.push_back(std::move(a));
         }
         ::freeifaddrs(list);

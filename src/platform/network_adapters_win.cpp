@@ -50,6 +50,8 @@ public:
                 a.subnet.address = Ipv4Address(ntohl(in->sin_addr.s_addr));
                 a.subnet.mask = Ipv4Address::mask_of_prefix(unicast->OnLinkPrefixLength);
                 a.loopback = adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK;
+                a.point_to_point =
+                    adapter->IfType == IF_TYPE_PPP || adapter->IfType == IF_TYPE_TUNNEL;
                 out.push_back(std::move(a));
             }
         }

@@ -17,6 +17,16 @@ Ipv4Subnet device_subnet(Ipv4Address device, Ipv4Address mask)
     return {device, Ipv4Address::mask_of_prefix(room_for_two ? prefix : usual_prefix)};
 }
 
+// Whether the adapter's own subnet says the device is on the same wire: not
+// through a link to one peer, nor a prefix wider than /8 (a /0 holds every
+// address, and none that wide is one network segment).
+bool shares_wire(const AdapterAddress& a, Ipv4Address device)
+{
+    constexpr int widest_prefix = 8;
+    const std::optional<int> prefix = a.subnet.mask.nearest_mask().prefix_length();
+    return !a.point_to_point && prefix && *prefix >= widest_prefix && a.subnet.contains(device);
+}
+
 } // namespace
 
 std::optional<Ipv4Address> first_free_address(const Ipv4Subnet& subnet,
@@ -40,7 +50,7 @@ Sentence reachability_hint(Ipv4Address device, Ipv4Address device_mask,
         return {Str::HintAdaptersUnknown, {adapters.message()}};
 
     for (const AdapterAddress& a : *adapters)
-        if (a.subnet.contains(device))
+        if (shares_wire(a, device))
             return {Str::HintAdapterInSubnet, {a.adapter, a.subnet.text()}};
 
     const Ipv4Subnet subnet = device_subnet(device, device_mask);

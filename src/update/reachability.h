@@ -16,7 +16,8 @@ namespace trellan {
 // The hint for a device at `device` whose own subnet mask is taken to be
 // `device_mask` (the configuration's), given this computer's adapters:
 // - an adapter whose own subnet holds the device: the adapter, and what to
-//   check on the wire;
+//   check on the wire; an adapter with a prefix shorter than /8 (/0
+//   included) or a link to one peer (point to point) does not count;
 // - none: this computer's addresses with their prefixes and adapter names
 //   (loopback left out), and a free address in the device's subnet to give
 //   an adapter;

@@ -77,5 +77,42 @@ TEST(SystemNetworkAdapters, ListsTheUpAdaptersOfANamespaceAndTheHintUsesThem)
     EXPECT_CHILD_CHECK_PASSES(check);
 }
 
+// A tunnel to one peer and an address with a /0 prefix cover the device's
+// address, yet neither is its wire: the hint says no adapter is in its subnet.
+TEST(SystemNetworkAdapters, TunnelsAndWidePrefixesAreNotTheDevicesSubnet)
+{
+    const auto check = []() -> std::string {
+        if (::unshare(CLONE_NEWNET) != 0)
+            throw test::CannotCheckHere{std::string("no network namespace: ") +
+                                        std::strerror(errno)};
+        if (!test::bring_loopback_up())
+            throw test::CannotCheckHere{"cannot bring lo up"};
+        const int rc = std::system(
+            "ip tuntap add dev tun7 mode tun && ip addr add 10.77.1.1 peer 10.77.1.2/24 dev tun7"
+            " && ip link set tun7 up && ip link add tv0 type veth peer name tv1"
+            " && ip addr add 10.9.9.9/0 dev tv0 && ip link set tv0 up 2>/dev/null");
+        if (rc != 0)
+            throw test::CannotCheckHere{"ip cannot make a tunnel and a veth pair here"};
+
+        const auto listed = make_system_network_adapters()->addresses();
+        if (!listed)
+            return "listing failed: " + listed.message();
+        const auto tunnel =
+            std::find_if(listed->begin(), listed->end(),
+                         [](const AdapterAddress& a) { return a.adapter == "tun7"; });
+        if (tunnel == listed->end() || !tunnel->point_to_point ||
+            tunnel->subnet.text() != "10.77.1.1/24")
+            return "the tunnel is not listed as a link to one peer: " + describe(*listed);
+
+        const Sentence hint =
+            reachability_hint(Ipv4Address(10, 77, 1, 21), Ipv4Address::mask_of_prefix(24), listed);
+        if (hint.id != Str::HintNoAdapterInSubnet)
+            return "the tunnel or the /0 address was taken for the device's subnet: " +
+                   (hint.values.empty() ? std::string() : hint.values[0]);
+        return {};
+    };
+    EXPECT_CHILD_CHECK_PASSES(check);
+}
+
 } // namespace
 } // namespace trellan

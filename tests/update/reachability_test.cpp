@@ -10,10 +10,13 @@
 namespace trellan {
 namespace {
 
-AdapterAddress adapter(const char* name, const char* address, int prefix, bool loopback = false)
+AdapterAddress adapter(const char* name, const char* address, int prefix, bool loopback = false,
+                       bool point_to_point = false)
 {
-    return {
-        name, {*Ipv4Address::from_dotted(address), Ipv4Address::mask_of_prefix(prefix)}, loopback};
+    return {name,
+            {*Ipv4Address::from_dotted(address), Ipv4Address::mask_of_prefix(prefix)},
+            loopback,
+            point_to_point};
 }
 
 struct HintCase {
@@ -47,6 +50,22 @@ const HintCase hint_cases[] = {
       adapter("wlan0", "172.16.4.2", 22)},
      {Str::HintNoAdapterInSubnet,
       {"192.168.0.0/24", "10.0.0.3/8 (eth0), 172.16.4.2/22 (wlan0)", "192.168.0.2"}}},
+    {"slash8Counts",
+     "10.200.3.4",
+     "255.255.255.0",
+     {adapter("eth0", "10.0.0.3", 8)},
+     {Str::HintAdapterInSubnet, {"eth0", "10.0.0.3/8"}}},
+    {"prefixesShorterThanSlash8AndPointToPointPeers_doNotCount",
+     "10.77.1.21",
+     "255.255.255.0",
+     {adapter("any0", "10.9.9.9", 0), adapter("wide0", "10.1.1.1", 7),
+      adapter("ppp0", "10.77.1.1", 24, false, true), adapter("tun0", "10.77.1.9", 32, false, true),
+      adapter("eth0", "172.16.0.2", 16)},
+     {Str::HintNoAdapterInSubnet,
+      {"10.77.1.0/24",
+       "10.9.9.9/0 (any0), 10.1.1.1/7 (wide0), 10.77.1.1/24 (ppp0), 10.77.1.9/32 (tun0), "
+       "172.16.0.2/16 (eth0)",
+       "10.77.1.2"}}},
     {"onlyLoopback_noAddresses",
      "10.0.0.9",
      "255.0.0.0",
