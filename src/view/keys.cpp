@@ -9,8 +9,10 @@
 #include <QPushButton>
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "common/ipv4.h"
+#include "common/text.h"
 #include "view/form.h"
 
 namespace trellan {
@@ -123,21 +125,52 @@ ReturnFocus::~ReturnFocus()
     window_->activateWindow();
 }
 
+namespace {
+
+// How many characters an edit from `before` to `after` inserted: what is left
+// of `after` once the text both share at the start and at the end is set
+// aside.
+qsizetype inserted_length(const QString& before, const QString& after)
+{
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shorter && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    return after.size() - head - tail;
+}
+
+} // namespace
+
 void spread_dotted_address(std::span<QLineEdit* const, 4> fields)
 {
     const std::array<QLineEdit*, 4> group = {fields[0], fields[1], fields[2], fields[3]};
     for (QLineEdit* field : group) {
+        // The text before each edit, to tell a paste from a typed character.
+        auto before = std::make_shared<QString>(field->text());
+        QObject::connect(field, &QLineEdit::textChanged, field,
+                         [before](const QString& text) { *before = text; });
         // Only the user's edits: setting the texts below raises textChanged,
-        // never textEdited, so the spreading does not feed itself.
-        QObject::connect(field, &QLineEdit::textEdited, field, [group](const QString& text) {
-            const auto parts = split_dotted(ss(text));
-            if (!parts)
-                return;
-            for (std::size_t i = 0; i < group.size(); ++i)
-                group[i]->setText(qs((*parts)[i]));
-            group.back()->setFocus(Qt::OtherFocusReason);
-            group.back()->end(false);
-        });
+        // never textEdited, so the spreading does not feed itself. textEdited
+        // comes before textChanged, so `before` still holds the old text.
+        QObject::connect(field, &QLineEdit::textEdited, field,
+                         [group, before](const QString& text) {
+                             // A typed character is entered as it is, a full stop included;
+                             // only a paste (one edit inserting more than one character)
+                             // spreads.
+                             if (inserted_length(*before, text) < 2)
+                                 return;
+                             const auto parts = split_dotted(trim_controls(ss(text)));
+                             if (!parts)
+                                 return;
+                             for (std::size_t i = 0; i < group.size(); ++i)
+                                 group[i]->setText(qs((*parts)[i]));
+                             group.back()->setFocus(Qt::OtherFocusReason);
+                             group.back()->end(false);
+                         });
     }
 }
 

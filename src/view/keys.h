@@ -27,10 +27,13 @@ void use_desktop_keys(QWidget* window, QAbstractButton* cancel = nullptr);
 // any other character when `last_takes_full_stop`, and dropped otherwise.
 void walk_fields_on_full_stop(const std::vector<QLineEdit*>& fields, bool last_takes_full_stop);
 
-// Pasting or typing a whole dotted address ("10.20.30.40", blanks around it
-// or its parts allowed) into any of an address's four `fields` spreads it
-// over them, as the desktop's address controls do, and leaves the cursor at
-// the end of the last. A text that is not four octets stays where it was put.
+// Pasting a whole dotted address ("10.20.30.40"; blanks, tabs and line ends
+// around it and blanks around its parts allowed) into any of an address's
+// four `fields` spreads it over them, as the desktop's address controls do,
+// and leaves the cursor at the end of the last. A paste is one edit that
+// inserts more than one character: a typed character, a full stop included,
+// is entered as it is, even when it completes an address. A text that is not
+// four octets stays where it was put.
 void spread_dotted_address(std::span<QLineEdit* const, 4> fields);
 
 // Gives the window that is active when this is made the focus back when it

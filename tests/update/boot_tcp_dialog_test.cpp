@@ -425,6 +425,36 @@ TEST_F(BootTcpTest, PastedAddressSpreadsOverTheFourFields)
     QApplication::clipboard()->setText("1.2.3");
     first->paste();
     EXPECT_EQ(fields(), (std::array<std::string, 4>{"1.2.3", "20", "30", "40"}));
+
+    // Line ends and tabs around a copied address are no part of it.
+    const std::pair<const char*, const char*> copies[] = {
+        {" 10.77.1.21\n", "21"}, {"10.77.1.22\t", "22"}, {"\r\n10.77.1.23 \r\n", "23"}};
+    for (const auto& [copied, fourth] : copies) {
+        SCOPED_TRACE(copied);
+        QLineEdit* last = find<QLineEdit>("E_IP4");
+        last->setFocus();
+        last->selectAll();
+        QApplication::clipboard()->setText(copied);
+        last->paste();
+        EXPECT_EQ(fields(), (std::array<std::string, 4>{"10", "77", "1", fourth}));
+    }
+}
+
+// A full stop typed in E_IP4 is a character like any other, also when it
+// and the digits after it complete an address there: only a paste spreads.
+TEST_F(BootTcpTest, TypingAnAddressIntoTheLastFieldKeepsItThere)
+{
+    start().context().Last_IP = "";
+    dialog->show();
+    QLineEdit* last = find<QLineEdit>("E_IP4");
+    last->setFocus();
+    last->selectAll();
+    QTest::keyClicks(last, "10.77.1.21");
+    EXPECT_EQ(fields(), (std::array<std::string, 4>{"0", "0", "0", "10.77.1.21"}));
+    last->setText("10.77.1");
+    last->end(false);
+    QTest::keyClicks(last, ".2");
+    EXPECT_EQ(fields(), (std::array<std::string, 4>{"0", "0", "0", "10.77.1.2"}));
 }
 
 TEST_F(BootTcpTest, LastIpPrefillsTheFieldsOnlyWhenItReadsBack)
