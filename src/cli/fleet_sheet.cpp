@@ -6,25 +6,28 @@
 #include "comm/pargen_check.h"
 #include "common/csv.h"
 #include "common/text.h"
+#include "i18n/text_decoding.h"
 
 namespace trellan {
 
 char sheet_separator(std::string_view text)
 {
-    int commas = 0;
-    int semicolons = 0;
+    constexpr std::array<char, 3> separators = {',', ';', '\t'};
+    std::array<int, separators.size()> counts{};
     bool quoted = false;
     for (const char c : text) {
-        if (c == '"')
+        if (c == '"') {
             quoted = !quoted;
-        else if (!quoted && (c == '\r' || c == '\n'))
+        } else if (!quoted && (c == '\r' || c == '\n')) {
             break;
-        else if (!quoted && c == ',')
-            ++commas;
-        else if (!quoted && c == ';')
-            ++semicolons;
+        } else if (!quoted) {
+            const auto at = std::find(separators.begin(), separators.end(), c);
+            if (at != separators.end())
+                ++counts[static_cast<std::size_t>(at - separators.begin())];
+        }
     }
-    return semicolons > commas ? ';' : ',';
+    return separators[static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) -
+                                               counts.begin())];
 }
 
 std::optional<int> mode_index_from_text(std::string_view text)
@@ -89,11 +92,10 @@ EntriesReading values_from_entries(const SheetEntries& entries)
     return reading;
 }
 
-SheetReading read_sheet(std::string_view text)
+SheetReading read_sheet(std::string_view bytes)
 {
     SheetReading reading;
-    constexpr std::string_view bom = "\xEF\xBB\xBF";
-    const std::string_view body = text.starts_with(bom) ? text.substr(bom.size()) : text;
+    const std::string body = text_file_as_utf8(bytes);
     const CsvTable table = parse_csv(body, sheet_separator(body));
     if (table.torn_end) {
         // Where the cut-off record begins: the line after the last whole one.

@@ -20,8 +20,9 @@ namespace trellan {
 inline constexpr std::array<std::string_view, 5> sheet_columns = {"name", "mode", "ip", "mask",
                                                                   "gateway"};
 
-// The separator a sheet uses, judged from its header row: ';' when that row
-// holds more semicolons than commas outside quotes, else ','.
+// The separator a sheet uses, judged from its header row (UTF-8): the one of
+// ',', ';' and a tab that the row holds most often outside quotes; on a tie
+// the first of them in that order.
 char sheet_separator(std::string_view text);
 
 // The mode's index in the dialog's list from a sheet's or an option's text:
@@ -73,12 +74,17 @@ struct SheetReading {
     std::optional<int> torn_line;
 };
 
-// Reads a sheet: UTF-8 with or without a byte-order mark, CR LF or LF, the
-// separator judged from the header row, fields quoted as RFC 4180 says. The
+// Reads a sheet as spreadsheet programs save it: UTF-8 with or without a
+// byte-order mark, UTF-16 with one (Excel's "Unicode text"), and, without a
+// mark, a text that is not UTF-8 in the system's 8-bit code page, as language
+// files are read (text_file_as_utf8); names and entries come out as UTF-8,
+// except for bytes after a UTF-8 mark that are not UTF-8, which stay as they
+// are for the name check to refuse. CR LF or LF, the separator judged from
+// the header row, fields quoted as RFC 4180 says. The
 // header names the columns in any order and any case; other columns are
 // ignored, and a row shorter than the header has empty entries. Rows whose
 // fields are all empty are left out.
-SheetReading read_sheet(std::string_view text);
+SheetReading read_sheet(std::string_view bytes);
 
 // The sheet export writes: byte-order mark, header row, one row per
 // configuration; comma-separated, CR LF.

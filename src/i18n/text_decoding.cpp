@@ -3,6 +3,7 @@
 // one, or in a Windows 8-bit code page (decode_eight_bit, one per system).
 #include "i18n/text_decoding.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "common/text.h"
@@ -74,6 +75,43 @@ DecodedText decode_utf16(std::string_view bytes, bool big_endian)
     return out;
 }
 
+// A lone surrogate as the three bytes UTF-8 would give it if it allowed one;
+// they never pass as UTF-8.
+void append_surrogate(std::string& out, char16_t u)
+{
+    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+}
+
+// UTF-16 to UTF-8 that goes on past faults; see text_file_as_utf8.
+std::string utf16_as_utf8(std::string_view bytes, bool big_endian)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        const DecodedText part = decode_utf16(rest, big_endian);
+        out += to_utf8(part.text);
+        // Units decoded, counted back in bytes (a pair is one character).
+        std::size_t used = 0;
+        for (const char32_t c : part.text)
+            used += c >= 0x10000 ? 4 : 2;
+        rest.remove_prefix(std::min(used, rest.size()));
+        if (rest.size() >= 2) {
+            const auto b0 = static_cast<unsigned char>(rest[0]);
+            const auto b1 = static_cast<unsigned char>(rest[1]);
+            append_surrogate(out, big_endian ? static_cast<char16_t>((b0 << 8) | b1)
+                                             : static_cast<char16_t>((b1 << 8) | b0));
+            rest.remove_prefix(2);
+        } else if (rest.size() == 1) {
+            out.push_back('\xFF');
+            rest.remove_prefix(1);
+        }
+    }
+    return out;
+}
+
 bool starts_with_bytes(std::string_view bytes, std::string_view mark)
 {
     return bytes.substr(0, mark.size()) == mark;
@@ -93,6 +131,20 @@ DecodedText decode_text_file(std::string_view bytes)
     if (is_valid_utf8(bytes))
         return {to_u32(bytes), {}};
     return {decode_eight_bit(bytes), {}};
+}
+
+std::string text_file_as_utf8(std::string_view bytes)
+{
+    using namespace std::string_view_literals;
+    if (starts_with_bytes(bytes, "\xEF\xBB\xBF"sv))
+        return std::string(bytes.substr(3));
+    if (starts_with_bytes(bytes, "\xFF\xFE"sv))
+        return utf16_as_utf8(bytes.substr(2), false);
+    if (starts_with_bytes(bytes, "\xFE\xFF"sv))
+        return utf16_as_utf8(bytes.substr(2), true);
+    if (is_valid_utf8(bytes))
+        return std::string(bytes);
+    return to_utf8(decode_eight_bit(bytes));
 }
 
 } // namespace trellan

@@ -67,6 +67,82 @@ TEST_F(ImportTest, EverySpellingOfASheetGivesTheDialogsFiles)
     }
 }
 
+// Sheets byte for byte as spreadsheet programs save them. The calc-* files
+// are LibreOffice Calc 7.4's own text export of one sheet (soffice
+// --convert-to "csv:Text - txt - csv (StarCalc):SEP,34,CHARSET,1": UTF-8,
+// UTF-16 and Windows-1252); the excel-* files follow Excel's "CSV UTF-8",
+// "Unicode text" (UTF-16 with a mark, tabs) and "CSV" in a semicolon locale
+// (the ANSI code page, here Windows-1252). Every name arrives as UTF-8.
+TEST_F(ImportTest, SheetsAsSpreadsheetProgramsSaveThem)
+{
+    const std::vector<std::string> names = {"Halle Süd", "Café € 2", "Bay 3, east; north",
+                                            "Plant 水"};
+    const std::pair<const char*, std::size_t> files[] = {
+        {"calc-utf8-comma.csv", 4},
+        {"calc-utf8-semicolon.csv", 4},
+        {"calc-utf16-tab.csv", 4},
+        {"calc-windows1252-semicolon.csv", 3},
+        {"excel-csv-utf8.csv", 4},
+        {"excel-unicode-text.txt", 4},
+        {"excel-csv-windows1252-semicolon.csv", 3}};
+    for (const auto& [file, rows] : files) {
+        SCOPED_TRACE(file);
+        fs::remove_all(projects());
+        const CliOutcome r = cli({"import", std::string(TRELLAN_SHEETS_DIR "/") + file});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, text_of(Str::CliImportDone, {std::to_string(rows), "0", "0"}) + "\n");
+        std::vector<std::string> folders;
+        for (const auto& entry : fs::directory_iterator(projects()))
+            folders.push_back(utf8_from_path(entry.path().filename()));
+        std::sort(folders.begin(), folders.end());
+        std::vector<std::string> expected(names.begin(), names.begin() + rows);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(folders, expected);
+        EXPECT_EQ(pargen_of("Halle Süd"),
+                  pargen_document(dialog_values(0, {"10", "0", "0", "7"}, {"255", "255", "0", "0"},
+                                                std::array<std::string, 4>{"10", "0", "0", "1"})));
+        EXPECT_EQ(pargen_of("Café € 2"),
+                  pargen_document(dialog_values(1, {"10", "0", "0", "8"},
+                                                {"255", "255", "255", "0"}, std::nullopt)));
+    }
+}
+
+// The text as UTF-16, big-endian, after its byte-order mark.
+std::string utf16be(std::u16string_view text)
+{
+    std::string out = "\xFE\xFF";
+    for (const char16_t unit : text) {
+        out += static_cast<char>(unit >> 8);
+        out += static_cast<char>(unit & 0xFF);
+    }
+    return out;
+}
+
+// A text with a mark is read by its mark; without one, bytes that are not
+// UTF-8 are read in the 8-bit code page, never half one way and half the
+// other. A tab separates as ';' and ',' do, judged from the header row.
+TEST_F(ImportTest, SeparatorAndEncodingAreJudgedFromTheFile)
+{
+    struct Case {
+        const char* why;
+        std::string bytes;
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8 without a mark", "name\tip\nK\xC3\xB6ln;1\t10.0.0.1\n", "Köln;1"},
+        {"Windows-1252 without a mark", "name;ip\nK\xF6ln\x80;10.0.0.1\n", "Köln€"},
+        {"UTF-16 big-endian with a mark", utf16be(u"name,ip\nKöln,1.2.3.4\n"), "Köln"},
+        {"more tabs than commas", "name\tip\tmask\n\"a,b\"\t10.0.0.1\t255.0.0.0\n", "a,b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(projects());
+        const CliOutcome r = cli({"import", sheet(c.bytes)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::is_directory(projects() / path_from_utf8(c.name)));
+    }
+}
+
 // Each kind of bad row is refused with its line and the dialogs' reason; it
 // leaves nothing behind, and the good rows around it are created.
 TEST_F(ImportTest, RefusedRowsSayWhereAndWhyAndChangeNothing)
@@ -170,6 +246,33 @@ TEST_F(ImportTest, ExportedSheetImportsToTheSameFiles)
     EXPECT_EQ(some.out, "\xEF\xBB\xBFname,mode,ip,mask,gateway\r\n"
                         "plain,S,10.0.0.9,255.255.255.252,\r\n");
     EXPECT_EQ(some.err, "trellan: " + text_of(Str::CliNoConfiguration, {"nobody"}) + "\n");
+}
+
+// Names that a spreadsheet program would run as formulas are valid names;
+// export writes them as text and import gives back the same names.
+TEST_F(ImportTest, FormulaLikeNamesSurviveExportAndImport)
+{
+    const std::vector<std::string> names = {"=x", "+1", "-a", "@b", "'=x", "''-y", "'plain"};
+    for (const std::string& name : names)
+        ASSERT_EQ(cli({"new", name}).status, 0) << name;
+    const CliOutcome exported = cli({"export"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string row = ",S,192.168.0.5,255.255.255.0,\r\n";
+    EXPECT_EQ(exported.out, "\xEF\xBB\xBFname,mode,ip,mask,gateway\r\n"
+                            "'''-y" +
+                                row + "''=x" + row + "'plain" + row + "'+1" + row + "'-a" + row +
+                                "'=x" + row + "'@b" + row);
+
+    fs::remove_all(projects());
+    const CliOutcome imported = cli({"import", sheet(exported.out)});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(projects()))
+        folders.push_back(utf8_from_path(entry.path().filename()));
+    std::sort(folders.begin(), folders.end());
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folders, expected);
 }
 
 TEST_F(ImportTest, NewChecksEverythingBeforeItCreatesAnything)

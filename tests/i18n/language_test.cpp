@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "i18n/language.h"
+#include "i18n/text_decoding.h"
 #include "support/temp_dir.h"
 
 namespace trellan {
@@ -643,6 +644,46 @@ TEST_F(LoadLanguage, NameThatLeavesTheFolderIsNotFollowed)
         EXPECT_EQ(ctx.Lang_Strings[12], "Info") << name;
     }
     std::filesystem::current_path(before);
+}
+
+} // namespace
+} // namespace trellan
+
+namespace trellan {
+namespace {
+
+// As UTF-8, a text is never cut short: what does not decode stays in place
+// as bytes that are not UTF-8, so the line it stood on can still be named.
+TEST(TextFileAsUtf8, KeepsWhatDoesNotDecodeWhereItStood)
+{
+    struct Case {
+        const char* why;
+        std::string bytes;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"UTF-8 with a mark, a bad byte kept",
+         "\xEF\xBB\xBF"
+         "a\xFF\nb\n",
+         "a\xFF\nb\n"},
+        {"UTF-8 without a mark", "K\xC3\xB6ln\n", "K\xC3\xB6ln\n"},
+        {"not UTF-8, no mark: Windows-1252", "K\xF6ln \x80\n", "K\xC3\xB6ln \xE2\x82\xAC\n"},
+        {"UTF-16 little-endian, a pair",
+         std::string("\xFF\xFE"
+                     "a\0=\xD8\x00\xDE",
+                     8),
+         "a\xF0\x9F\x98\x80"},
+        {"UTF-16, a lone surrogate and what follows",
+         std::string("\xFF\xFE"
+                     "a\0\x00\xD8\n\0b\0",
+                     10),
+         "a\xED\xA0\x80\nb"},
+        {"UTF-16 big-endian, an odd last byte", std::string("\xFE\xFF\0a\0", 5), "a\xFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(text_file_as_utf8(c.bytes), c.utf8);
+    }
 }
 
 } // namespace
