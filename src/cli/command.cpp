@@ -3,6 +3,8 @@
 
 #include "common/atomic_file.h"
 #include "common/paths.h"
+#include "common/text.h"
+#include "common/unicode_case.h"
 #include "projects/project_folders.h"
 
 namespace trellan {
@@ -16,6 +18,44 @@ void CommandRun::complain(const std::string& text) const
 void CommandRun::complain(Str id, std::initializer_list<std::string> values) const
 {
     complain(str(ctx, id, values));
+}
+
+std::string printable_name(std::string_view name)
+{
+    constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    std::size_t i = 0;
+    while (i < name.size()) {
+        // The longest whole UTF-8 sequence here, if any.
+        std::size_t len = 0;
+        for (std::size_t n = 1; n <= 4 && i + n <= name.size(); ++n)
+            if (is_valid_utf8(name.substr(i, n))) {
+                len = n;
+                break;
+            }
+        if (len == 0) {
+            const auto byte = static_cast<unsigned char>(name[i]);
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xF];
+            ++i;
+            continue;
+        }
+        const std::string_view character = name.substr(i, len);
+        const char32_t c = to_u32(character)[0];
+        if (c == U'\\') {
+            out += "\\\\";
+        } else if (is_control_character(c) || is_format_character(c)) {
+            const bool wide = c > 0xFFFF;
+            out += wide ? "\\U" : "\\u";
+            for (int shift = wide ? 28 : 12; shift >= 0; shift -= 4)
+                out += hex[(c >> shift) & 0xF];
+        } else {
+            out += character;
+        }
+        i += len;
+    }
+    return out;
 }
 
 std::optional<std::string> CommandArgs::value(std::string_view option) const
@@ -87,6 +127,7 @@ std::vector<std::unique_ptr<Command>> all_commands()
     commands.push_back(make_update_command());
     commands.push_back(make_journal_command());
     commands.push_back(make_report_command());
+    commands.push_back(make_rename_command());
     return commands;
 }
 
@@ -113,6 +154,12 @@ std::optional<Configuration> existing_configuration(const CommandRun& run, const
     if (is_plain_folder_name(name) && is_real_projects_folder(run.ctx.Dir_Projects) &&
         is_real_folder(path_from_utf8(configuration.folder)))
         return configuration;
+    // Names that differ only in case are one configuration, in its own
+    // spelling.
+    if (is_plain_folder_name(name))
+        if (const std::optional<std::string> spelling =
+                offered_spelling(run.ctx.Dir_Projects, name))
+            return configuration_in(run.ctx.Dir_Projects, *spelling);
     run.complain(Str::CliNoConfiguration, {name});
     return std::nullopt;
 }

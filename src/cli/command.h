@@ -68,6 +68,12 @@ protected:
     std::optional<Configuration> only_configuration(const CommandRun& run, int& status) const;
 };
 
+// A folder's name as a message shows it: bytes that are not UTF-8 as \xHH,
+// control and invisible format characters as \uXXXX (\UXXXXXXXX) and a backslash as \\,
+// the form a shell's $'...' quoting takes back, so the name can be typed
+// again (say, for rename).
+std::string printable_name(std::string_view name);
+
 // Every command, in the order --help lists them.
 std::vector<std::unique_ptr<Command>> all_commands();
 
@@ -80,10 +86,12 @@ std::unique_ptr<Command> make_image_command();
 std::unique_ptr<Command> make_update_command();
 std::unique_ptr<Command> make_journal_command();
 std::unique_ptr<Command> make_report_command();
+std::unique_ptr<Command> make_rename_command();
 
 // The configuration `name` when it is one the open dialog lists (a plain
-// name of a real folder in a real PROJECTS); otherwise says so and gives
-// nothing.
+// name of a real folder in a real PROJECTS), found also under a name that
+// differs from its own only in case, and then in its own spelling;
+// otherwise says so and gives nothing.
 std::optional<Configuration> existing_configuration(const CommandRun& run, const std::string& name);
 
 } // namespace trellan

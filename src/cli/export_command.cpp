@@ -37,8 +37,8 @@ public:
                 status = exit_failed;
                 continue;
             }
-            lines.push_back(
-                SheetLine{name, *read ? pargen_values_from(**read) : pargen_defaults()});
+            lines.push_back(SheetLine{configuration->name,
+                                      *read ? pargen_values_from(**read) : pargen_defaults()});
         }
         run.out << sheet_text(lines);
         return status;

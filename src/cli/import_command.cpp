@@ -4,6 +4,7 @@
 // the row's settings).
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "cli/command.h"
 #include "cli/configuration_files.h"
@@ -11,6 +12,7 @@
 #include "common/atomic_file.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "common/unicode_case.h"
 #include "projects/project_folders.h"
 
 namespace trellan {
@@ -19,14 +21,6 @@ namespace {
 // Sheets are written by hand or by a spreadsheet program; anything this large
 // is not one.
 constexpr std::size_t max_sheet_size = 64 * 1024 * 1024;
-
-// Names that differ only in case are one configuration.
-struct FoldedLess {
-    bool operator()(const std::string& a, const std::string& b) const
-    {
-        return less_ignore_case(a, b) && !equals_ignore_case(a, b);
-    }
-};
 
 class ImportCommand : public Command {
 public:
@@ -60,23 +54,33 @@ public:
         struct Accepted {
             const SheetRow* row;
             ParGenValues values;
-            bool replaces;
+            // The existing configuration's own spelling when the row
+            // replaces its settings.
+            std::optional<std::string> replaces;
         };
         std::vector<Accepted> accepted;
         std::vector<std::pair<int, std::string>> refused;
-        std::map<std::string, int, FoldedLess> first_line;
+        // Names that differ only in case are one configuration.
+        std::map<std::string, int> first_line;
+        const std::set<std::string> taken = taken_folder_keys(ctx.Dir_Projects);
+        std::map<std::string, std::string> offered;
+        if (replace)
+            for (const std::string& name : Load_Existing_Configuration(ctx.Dir_Projects))
+                offered.emplace(folder_name_key(name), name);
         for (const SheetRow& row : sheet.rows) {
-            const auto [earlier, fresh] = first_line.emplace(row.name, row.line);
+            const std::string key = folder_name_key(row.name);
+            const auto [earlier, fresh] = first_line.emplace(key, row.line);
             if (!fresh && !row.name.empty()) {
                 refused.emplace_back(row.line, str(ctx, Str::CliSheetDuplicate,
                                                    {row.name, std::to_string(earlier->second)}));
                 continue;
             }
-            bool replaces = false;
+            std::optional<std::string> replaces;
             if (const std::optional<ProjectRefusal> name_refused =
-                    check_new_project_name(ctx, row.name)) {
-                replaces = replace && name_refused->message == Str::NameExists &&
-                           is_real_folder(path_from_utf8(join_path(ctx.Dir_Projects, row.name)));
+                    check_new_project_name(ctx, row.name, taken)) {
+                const auto existing = offered.find(key);
+                if (name_refused->message == Str::NameExists && existing != offered.end())
+                    replaces = existing->second;
                 if (!replaces) {
                     refused.emplace_back(row.line, refusal_text(ctx, *name_refused));
                     continue;
@@ -97,7 +101,7 @@ public:
         for (const Accepted& a : accepted) {
             if (a.replaces) {
                 const Status written =
-                    replace_settings(configuration_in(ctx.Dir_Projects, a.row->name), a.values);
+                    replace_settings(configuration_in(ctx.Dir_Projects, *a.replaces), a.values);
                 if (written.ok())
                     ++replaced;
                 else

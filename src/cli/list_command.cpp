@@ -2,6 +2,8 @@
 #include "cli/command.h"
 #include "projects/project_folders.h"
 
+#include <span>
+
 namespace trellan {
 namespace {
 
@@ -22,12 +24,18 @@ public:
             run.complain(Str::ProjectsNotAFolder);
             return exit_failed;
         }
+        const ConfigurationListing listing = list_configurations(run.ctx.Dir_Projects);
         std::string text;
-        for (const std::string& name : Load_Existing_Configuration(run.ctx.Dir_Projects)) {
+        for (const std::string& name : listing.offered) {
             text += name;
             text += '\n';
         }
         run.out << text;
+        // Nothing in PROJECTS stays unseen: what is not offered, and why.
+        for (const SkippedFolder& skipped : listing.skipped)
+            run.complain(Str::CliNotOffered,
+                         {printable_name(skipped.name),
+                          sentences_text(run.ctx, std::span(&skipped.reason, 1))});
         return exit_ok;
     }
 };

@@ -55,6 +55,13 @@ Status create_folder(const std::filesystem::path& path);
 // is a link fails with the system's reason for it.
 Status create_folder_inside(const std::filesystem::path& parent, const std::filesystem::path& name);
 
+// Renames the entry `from` inside `parent` (a real folder, not a link) to
+// `to`, never replacing what is already there under that name (an empty
+// folder included); a name that differs only in case is a rename of the same
+// entry. Failures as for create_folder.
+Status rename_inside(const std::filesystem::path& parent, const std::filesystem::path& from,
+                     const std::filesystem::path& to);
+
 // One entry of a folder listing.
 struct FolderEntry {
     std::filesystem::path name; // the entry's own name, without its folder

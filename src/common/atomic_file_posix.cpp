@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -294,6 +295,16 @@ Status create_folder_inside(const std::filesystem::path& parent, const std::file
 {
     const UniqueFd dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir.valid() || ::mkdirat(dir.get(), name.c_str(), 0777) != 0)
+        return Status::failure(std::strerror(errno));
+    return {};
+}
+
+Status rename_inside(const std::filesystem::path& parent, const std::filesystem::path& from,
+                     const std::filesystem::path& to)
+{
+    const UniqueFd dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.valid() ||
+        ::renameat2(dir.get(), from.c_str(), dir.get(), to.c_str(), RENAME_NOREPLACE) != 0)
         return Status::failure(std::strerror(errno));
     return {};
 }

@@ -246,6 +246,25 @@ Status create_folder_inside(const std::filesystem::path& parent, const std::file
     return create_folder(parent / name);
 }
 
+Status rename_inside(const std::filesystem::path& parent, const std::filesystem::path& from,
+                     const std::filesystem::path& to)
+{
+    // As create_folder_inside: the parent is held open, so it cannot be
+    // swapped for a link meanwhile. Without MOVEFILE_REPLACE_EXISTING nothing
+    // there is replaced.
+    const WinHandle dir(
+        ::CreateFileW(win_path(parent).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!dir.valid())
+        return Status::failure(win_error_text(::GetLastError()));
+    if (is_link(parent))
+        return Status::failure(win_error_text(ERROR_CANT_ACCESS_FILE));
+    if (!::MoveFileExW(win_path(parent / from).c_str(), win_path(parent / to).c_str(), 0))
+        return Status::failure(win_error_text(::GetLastError()));
+    return {};
+}
+
 bool is_link(const std::filesystem::path& path)
 {
     const DWORD attributes = attributes_of(path);

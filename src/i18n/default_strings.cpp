@@ -258,6 +258,17 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "a quote opened here is never closed; nothing from here on is read.", // 232
     "the name %1 is already on line %2.", // 233
     "Created: %1, replaced: %2, refused: %3.", // 234
+    "The lock file %1 cannot be used: %2. Remove it, then start the program again.", // 235
+    "Renames a configuration, its journal and report with it; also mends a folder that list does "
+    "not offer.", // 236
+    "Renamed %1 to %2.", // 237
+    "The folder %1 in PROJECTS is not offered: %2", // 238
+    "it is a link, not a folder.", // 239
+    "its name is not valid UTF-8.", // 240
+    "its name is one that Windows cannot hold or that Linux hides.", // 241
+    "its name differs only in case from %1, which is offered.", // 242
+    "ParGen.xml of this configuration was changed by another program while this window was open. "
+    "Replace it with the values shown here? No keeps the file and shows its values.", // 243
 };
 static_assert(std::ranges::none_of(texts, [](std::string_view text) { return text.empty(); }),
               "every entry of the string table needs its English text");

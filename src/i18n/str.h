@@ -261,10 +261,20 @@ enum class Str : int {
     CliSheetTorn = 232, // "a quote opened here is never closed; nothing from here on is read."
     CliSheetDuplicate = 233, // "the name %1 is already on line %2."
     CliImportDone = 234, // "Created: %1, replaced: %2, refused: %3."
+    LockNotAFile = 235, // "The lock file %1 cannot be used: %2. Remove it, then start the..."
+    CliHelpRename = 236, // "Renames a configuration, its journal and report with it; also ..."
+    CliRenamed = 237, // "Renamed %1 to %2."
+    CliNotOffered = 238, // "The folder %1 in PROJECTS is not offered: %2"
+    NotOfferedLink = 239, // "it is a link, not a folder."
+    NotOfferedNotUtf8 = 240, // "its name is not valid UTF-8."
+    NotOfferedName = 241, // "its name is one that Windows cannot hold or that Linux hides."
+    NotOfferedCaseTwin = 242, // "its name differs only in case from %1, which is offered."
+    ParGenChangedOutside =
+        243, // "ParGen.xml of this configuration was changed by another progra..."
 };
 
 // Entries in the table; a language file line outside 0..lang_count-1 is ignored.
-inline constexpr int lang_count = static_cast<int>(Str::CliImportDone) + 1;
+inline constexpr int lang_count = static_cast<int>(Str::ParGenChangedOutside) + 1;
 
 // The entry's present text; empty while the table is not loaded.
 const std::string& str(const AppContext& ctx, Str id);

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "common/atomic_file.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "common/unicode_case.h"
 #include "i18n/str.h"
 #include "platform/folder_names.h"
 
@@ -40,7 +42,22 @@ bool is_plain_folder_name(std::string_view name)
            system_accepts_folder_name(name);
 }
 
+std::set<std::string> taken_folder_keys(const std::string& dir_projects)
+{
+    std::set<std::string> keys;
+    for (const FolderEntry& entry : list_folder(path_from_utf8(dir_projects)))
+        if (entry.folder)
+            keys.insert(folder_name_key(utf8_from_path(entry.name)));
+    return keys;
+}
+
 std::optional<ProjectRefusal> check_new_project_name(const AppContext& ctx, const std::string& name)
+{
+    return check_new_project_name(ctx, name, taken_folder_keys(ctx.Dir_Projects));
+}
+
+std::optional<ProjectRefusal> check_new_project_name(const AppContext& ctx, const std::string& name,
+                                                     const std::set<std::string>& taken_keys)
 {
     if (name.empty())
         return ProjectRefusal{Str::NameEmpty, {}};
@@ -58,7 +75,7 @@ std::optional<ProjectRefusal> check_new_project_name(const AppContext& ctx, cons
     const fs::path folder = projects / path_from_utf8(name);
     // Only a folder (or a link to one) means the name is taken; a plain file
     // or a broken link of that name makes the creation below fail instead.
-    if (is_folder(folder))
+    if (is_folder(folder) || taken_keys.contains(folder_name_key(name)))
         return ProjectRefusal{Str::NameExists, {}};
     // The updater is handed the image's path and opens it by its plain
     // name; on Windows such a path has a limit.
@@ -107,24 +124,56 @@ void Set_Files(AppContext& ctx)
     ctx.File_ParGen = ctx.Proj_Dir + path_separator + std::string(par_gen_file_name);
 }
 
-std::vector<std::string> Load_Existing_Configuration(const std::string& dir_projects)
+ConfigurationListing list_configurations(const std::string& dir_projects)
 {
-    std::vector<std::string> names;
+    ConfigurationListing listing;
     const fs::path projects = path_from_utf8(dir_projects);
     if (!is_real_folder(projects))
-        return names;
+        return listing;
+    // Names that pass every rule, by key: the first by bytes is offered.
+    std::map<std::string, std::vector<std::string>> by_key;
     for (const FolderEntry& entry : list_folder(projects)) {
-        if (!survives_as_text(entry.name) || entry.link || !entry.folder)
+        if (!entry.folder && !entry.link)
             continue;
         const std::string name = utf8_from_path(entry.name);
-        // Only what Open_Project opens: a folder made by hand under a name
-        // the program would refuse is left out, not listed and then ignored.
-        if (is_plain_folder_name(name))
-            names.push_back(name);
+        if (entry.link) {
+            listing.skipped.push_back({name, {Str::NotOfferedLink, {}}});
+        } else if (!survives_as_text(entry.name)) {
+            listing.skipped.push_back({name, {Str::NotOfferedNotUtf8, {}}});
+        } else if (!is_plain_folder_name(name)) {
+            // Only what Open_Project opens: a folder made by hand under a
+            // name the program would refuse is left out, not listed and
+            // then ignored.
+            listing.skipped.push_back({name, {Str::NotOfferedName, {}}});
+        } else {
+            by_key[folder_name_key(name)].push_back(name);
+        }
     }
-    std::sort(names.begin(), names.end(),
+    for (auto& [key, names] : by_key) {
+        std::sort(names.begin(), names.end());
+        listing.offered.push_back(names.front());
+        for (std::size_t i = 1; i < names.size(); ++i)
+            listing.skipped.push_back({names[i], {Str::NotOfferedCaseTwin, {names.front()}}});
+    }
+    std::sort(listing.offered.begin(), listing.offered.end(),
               [](const std::string& a, const std::string& b) { return less_ignore_case(a, b); });
-    return names;
+    std::sort(listing.skipped.begin(), listing.skipped.end(),
+              [](const SkippedFolder& a, const SkippedFolder& b) { return a.name < b.name; });
+    return listing;
+}
+
+std::vector<std::string> Load_Existing_Configuration(const std::string& dir_projects)
+{
+    return list_configurations(dir_projects).offered;
+}
+
+std::optional<std::string> offered_spelling(const std::string& dir_projects, std::string_view name)
+{
+    const std::string key = folder_name_key(name);
+    for (const std::string& offered : list_configurations(dir_projects).offered)
+        if (offered == name || folder_name_key(offered) == key)
+            return offered;
+    return std::nullopt;
 }
 
 int Search_Open_Conf(const std::vector<std::string>& sl, std::string_view snc)

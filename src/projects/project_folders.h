@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,8 @@ struct ProjectRefusal {
 // configuration (Proj_Name, Proj_Dir, File_ParGen). `name` is taken exactly as
 // typed. On any failure the context is left as it was, and the result is the
 // message to show: NameEmpty when nothing was typed, NameExists when a folder
-// of that name is already in PROJECTS, NameNotValid when the name is not plain
+// of that name, or of a name that differs from it only in case
+// (same_folder_name), is already in PROJECTS, NameNotValid when the name is not plain
 // (is_plain_folder_name), when the updater's path to its image would be too
 // long for the system, or when the folder cannot be made. The reason is the
 // system's when the folder cannot be made, the text of ProjectsNotAFolder
@@ -48,6 +50,16 @@ std::optional<ProjectRefusal> create_new_project(AppContext& ctx, const std::str
 // whether `name` may become a new configuration now. Nothing is created.
 std::optional<ProjectRefusal> check_new_project_name(const AppContext& ctx,
                                                      const std::string& name);
+
+// The keys (folder_name_key) of every folder in `dir_projects`, links to
+// folders included: the names a new configuration may not take, as Windows
+// would find them taken.
+std::set<std::string> taken_folder_keys(const std::string& dir_projects);
+
+// As check_new_project_name, with the folders already there given by their
+// keys (taken_folder_keys), for many names in a row.
+std::optional<ProjectRefusal> check_new_project_name(const AppContext& ctx, const std::string& name,
+                                                     const std::set<std::string>& taken_keys);
 
 // Whether `dir_projects` is a real folder, not a link: configurations are
 // listed, opened and created only in one.
@@ -65,11 +77,40 @@ void Set_Files(AppContext& ctx);
 // The configurations in `dir_projects`: its sub-folders whose names are plain
 // (is_plain_folder_name), so that every one listed opens, without hidden ones
 // (names beginning with "."), links (a link may lead anywhere) and names that
-// the settings file cannot carry back (bytes that are not UTF-8). Sorted by
+// the settings file cannot carry back (bytes that are not UTF-8), and of
+// names that differ only in case only one (list_configurations). Sorted by
 // name without regard to case, so the order does not depend on the file
 // system. A PROJECTS that is a link, or a folder that cannot be listed, gives
 // an empty list.
 std::vector<std::string> Load_Existing_Configuration(const std::string& dir_projects);
+
+// A folder in PROJECTS that is not offered as a configuration, and why:
+// NotOfferedLink, NotOfferedNotUtf8, NotOfferedName, or NotOfferedCaseTwin
+// with the name of the folder offered in its place.
+struct SkippedFolder {
+    // As the system gives it: on Linux perhaps bytes that are not UTF-8.
+    std::string name;
+    Sentence reason;
+
+    bool operator==(const SkippedFolder&) const = default;
+};
+
+struct ConfigurationListing {
+    // What Load_Existing_Configuration gives, in its order.
+    std::vector<std::string> offered;
+    // Every other folder (or link) in PROJECTS, sorted by its bytes. Plain
+    // files are no configurations and are not named.
+    std::vector<SkippedFolder> skipped;
+};
+
+// The configurations in `dir_projects` and the folders left out. Of folders
+// whose names differ only in case (same_folder_name), which Windows would
+// take for one, the one whose name sorts first by its bytes is offered.
+ConfigurationListing list_configurations(const std::string& dir_projects);
+
+// The offered configuration that is one folder name with `name`
+// (same_folder_name), in its own spelling; nothing when there is none.
+std::optional<std::string> offered_spelling(const std::string& dir_projects, std::string_view name);
 
 // Index of the entry of `sl` that equals `snc` exactly; failing that, of the
 // first entry equal to it when the letters a to z are compared without regard

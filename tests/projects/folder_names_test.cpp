@@ -41,6 +41,29 @@ const NameCase refused_names[] = {
     {"trailingBlank", "Plant "},
     {"trailingFullStop", "Plant."},
     {"leadingFullStop_hiddenOnLinux", ".Plant"},
+    {"serialPortZero", "com0"},
+    {"printerPortZero", "LPT0.log"},
+    {"printerPortSuperscriptThree", "lpt\xC2\xB3"},
+    {"consoleInput", "CONIN$"},
+    {"consoleOutputAnyCaseWithExtension", "conOut$.txt"},
+    {"notUtf8", "Plant \xFF"},
+    {"deleteCharacter", "a\x7F"},
+    {"c1Control", "a\xC2\x85"},
+    {"byteOrderMark", "\xEF\xBB\xBFPlant"},
+    {"leftToRightMark", "Plant\xE2\x80\x8E"
+                        "A"},
+    {"rightToLeftMark", "\xE2\x80\x8FPlant"},
+    {"rightToLeftOverride", "Plant\xE2\x80\xAEtxt.exe"},
+    {"leftToRightIsolate", "a\xE2\x81\xA6"
+                           "b"},
+    {"popDirectionalIsolate", "a\xE2\x81\xA9"
+                              "b"},
+    {"softHyphen_invisibleFormat", "Pl\xC2\xADnt"},
+    {"wordJoiner_invisibleFormat", "a\xE2\x81\xA0"
+                                   "b"},
+    {"joinerAtTheStart", "\xE2\x80\x8D"
+                         "a"},
+    {"nonJoinerAtTheEnd", "a\xE2\x80\x8C"},
 };
 
 class RefusedName : public testing::TestWithParam<NameCase> {};
@@ -64,7 +87,10 @@ TEST(FolderNames, acceptedNamesNearTheReservedOnes_areCreated)
     AppContext ctx;
     set_program_folders(ctx, utf8_from_path(dir.path()));
     for (const char* name :
-         {"CONSOLE", "COM10", "LPT0", "Plant.A", "NULL", "\xC3\x89t\xC3\xA9 \xE6\xB0\xB4"}) {
+         {"CONSOLE", "COM10", "CONIN", "CONOUT$x", "Plant.A", "NULL",
+          "\xC3\x89t\xC3\xA9 \xE6\xB0\xB4", "=x", "+1", "-a", "@b",
+          // Joiners between letters shape them (Persian, Indic scripts).
+          "\xD9\x85\xE2\x80\x8C\xDB\x8C", "\xE0\xA4\x95\xE2\x80\x8D\xE0\xA4\xB7"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(create_new_project(ctx, name), std::nullopt);
         EXPECT_TRUE(std::filesystem::is_directory(path_from_utf8(ctx.Proj_Dir) / "bin"));

@@ -208,6 +208,30 @@ TEST_F(Projects, listing_keepsOnlyVisibleFolders_sortedWithoutRegardToCase)
               (Names{"Alpha", "alpha2", "beta", "Gamma", "Zulu", "Ärger"}));
 }
 
+// Names that differ only in case are one configuration on every system: a
+// second one is refused, and of twins made by hand one is offered, the
+// others named with the reason.
+TEST_F(Projects, namesThatDifferOnlyInCase_areOneConfiguration)
+{
+    ASSERT_EQ(create_new_project(ctx, "Ärger"), std::nullopt);
+    EXPECT_EQ(create_new_project(ctx, "äRGER"), Str::NameExists);
+    EXPECT_EQ(create_new_project(ctx, "Straße"), std::nullopt);
+    EXPECT_EQ(create_new_project(ctx, "STRASSE"), std::nullopt) << "ß has no one-letter uppercase";
+
+#ifndef _WIN32 // twins can only be made where the file system tells case apart
+    for (const char* twin : {"plant", "Plant", "PLANT"})
+        fs::create_directory(projects() / twin);
+    const ConfigurationListing listing = list_configurations(ctx.Dir_Projects);
+    EXPECT_EQ(listing.offered, (Names{"PLANT", "STRASSE", "Straße", "Ärger"}));
+    EXPECT_EQ(listing.skipped,
+              (std::vector<SkippedFolder>{{"Plant", {Str::NotOfferedCaseTwin, {"PLANT"}}},
+                                          {"plant", {Str::NotOfferedCaseTwin, {"PLANT"}}}}));
+    EXPECT_EQ(offered_spelling(ctx.Dir_Projects, "pLaNt"), "PLANT");
+    EXPECT_EQ(offered_spelling(ctx.Dir_Projects, "ärger"), "Ärger");
+    EXPECT_EQ(offered_spelling(ctx.Dir_Projects, "Plant B"), std::nullopt);
+#endif
+}
+
 #ifndef _WIN32 // symbolic links
 // A link may lead anywhere, and no save writes through one: only real
 // folders are configurations.
@@ -223,6 +247,34 @@ TEST_F(Projects, listing_keepsNoLinks)
     fs::create_symlink("file", projects() / "FileLink");
 
     EXPECT_EQ(Load_Existing_Configuration(ctx.Dir_Projects), (Names{"Alpha"}));
+}
+#endif
+
+#ifndef _WIN32 // names of bytes that are not UTF-8, device names, links
+// Nothing in PROJECTS is left out unseen: every folder or link not offered
+// comes with its reason; plain files are no configurations.
+TEST_F(Projects, listing_namesWhatItLeavesOutAndWhy)
+{
+    fs::create_directory(projects() / "Alpha");
+    fs::create_directory(projects() / "bad\xFFname");
+    fs::create_directory(projects() / "CON");
+    fs::create_directory(projects() / ".hidden");
+    fs::create_directory(projects() / "a\xE2\x80\xAE"
+                                      "b");
+    fs::create_directory_symlink("Alpha", projects() / "Link");
+    test::write_file(projects() / "notes.txt", "x");
+
+    const ConfigurationListing listing = list_configurations(ctx.Dir_Projects);
+    EXPECT_EQ(listing.offered, Names{"Alpha"});
+    EXPECT_EQ(listing.skipped, (std::vector<SkippedFolder>{
+                                   {".hidden", {Str::NotOfferedName, {}}},
+                                   {"CON", {Str::NotOfferedName, {}}},
+                                   {"Link", {Str::NotOfferedLink, {}}},
+                                   {"a\xE2\x80\xAE"
+                                    "b",
+                                    {Str::NotOfferedName, {}}},
+                                   {"bad\xFFname", {Str::NotOfferedNotUtf8, {}}},
+                               }));
 }
 #endif
 
