@@ -258,17 +258,34 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "a quote opened here is never closed; nothing from here on is read.", // 232
     "the name %1 is already on line %2.", // 233
     "Created: %1, replaced: %2, refused: %3.", // 234
-    "The lock file %1 cannot be used: %2. Remove it, then start the program again.", // 235
+    "The configuration %1 is in use by %2 on %3 (process %4) since %5. Nothing was started.", // 235
+    "The device at %1 is being updated from the configuration %2 by %3 on %4 (process %5) since "
+    "%6. Nothing was started.", // 236
+    "the window program", // 237
+    "the console program", // 238
+    "The lock %1 cannot be taken: %2", // 239
+    "it is a folder", // 240
+    "it is a link", // 241
+    "it is a pipe (FIFO)", // 242
+    "it is a device", // 243
+    "it is not a regular file", // 244
+    "Not verified: the address %1 belongs to this computer, so an answer from it is not the "
+    "device's.", // 245
+    "%1 is an address of this computer (%2): the device cannot be told apart from it.", // 246
+    "Updater running: %1 s of %2 s", // 247
+    "Starting the updater %1", // 248
+    "Checking the device at %1", // 249
+    "The lock file %1 cannot be used: %2. Remove it, then start the program again.", // 250
     "Renames a configuration, its journal and report with it; also mends a folder that list does "
-    "not offer.", // 236
-    "Renamed %1 to %2.", // 237
-    "The folder %1 in PROJECTS is not offered: %2", // 238
-    "it is a link, not a folder.", // 239
-    "its name is not valid UTF-8.", // 240
-    "its name is one that Windows cannot hold or that Linux hides.", // 241
-    "its name differs only in case from %1, which is offered.", // 242
+    "not offer.", // 251
+    "Renamed %1 to %2.", // 252
+    "The folder %1 in PROJECTS is not offered: %2", // 253
+    "it is a link, not a folder.", // 254
+    "its name is not valid UTF-8.", // 255
+    "its name is one that Windows cannot hold or that Linux hides.", // 256
+    "its name differs only in case from %1, which is offered.", // 257
     "ParGen.xml of this configuration was changed by another program while this window was open. "
-    "Replace it with the values shown here? No keeps the file and shows its values.", // 243
+    "Replace it with the values shown here? No keeps the file and shows its values.", // 258
 };
 static_assert(std::ranges::none_of(texts, [](std::string_view text) { return text.empty(); }),
               "every entry of the string table needs its English text");
