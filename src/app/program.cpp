@@ -1,7 +1,7 @@
 // Creates the windows in their fixed order and owns them for the run.
 #include "app/program.h"
 
-#include <QLockFile>
+#include <ctime>
 
 #include "app/about_window.h"
 #include "app/main_window.h"
@@ -11,6 +11,8 @@
 #include "i18n/str.h"
 #include "options/soft_options_dialog.h"
 #include "options/version_check.h"
+#include "platform/file_lock.h"
+#include "platform/host_info.h"
 #include "platform/http_get.h"
 #include "platform/icmp_echo.h"
 #include "platform/network_adapters.h"
@@ -19,6 +21,7 @@
 #include "projects/open_conf_dialog.h"
 #include "projects/program_state.h"
 #include "update/boot_tcp_dialog.h"
+#include "update/update_run.h"
 #include "view/form.h"
 #include "view/services.h"
 
@@ -75,15 +78,34 @@ Program::Program(Services& services, const std::string& dir_app, bool defer_dial
     set_lock_program("window");
     // The program's state at start has fixed Dir_App and loaded the
     // language the messages below are shown in.
-    folder_lock_ = std::make_unique<QLockFile>(qs(join_path(ctx_.Dir_App, folder_lock_name)));
-    // Never stale by age: a lock is taken over only when the process that
-    // holds it is gone, however long the other copy has been running.
-    folder_lock_->setStaleLockTime(0);
-    if (!folder_lock_->tryLock(0) && folder_lock_->error() == QLockFile::LockFailedError) {
+    // The system's lock ends with the process that holds it, so a copy that
+    // crashed never blocks the next start, and an empty or garbled file
+    // left by a power cut is simply taken over. The file's text only names
+    // the holder.
+    const std::string lock_path = join_path(ctx_.Dir_App, folder_lock_name);
+    LockHolder me;
+    me.program = "window";
+    me.host = host_name();
+    me.process = process_id();
+    me.since = local_time_iso8601(std::time(nullptr));
+    LockAttempt attempt = try_lock_file(lock_path, holder_text(me));
+    if (attempt.kind == LockAttempt::Kind::busy) {
         may_run_ = false;
         services.boxes.error(nullptr, str(ctx_, Str::AlreadyRunning, {ctx_.Dir_App}));
         return;
     }
+    // A pipe, a folder, a link or a device where the lock belongs is never
+    // opened: the program cannot tell whether another copy runs.
+    const bool not_a_file = attempt.kind == LockAttempt::Kind::refused &&
+                            attempt.found != LockPathKind::regular &&
+                            attempt.found != LockPathKind::missing;
+    if (not_a_file) {
+        may_run_ = false;
+        services.boxes.error(
+            nullptr, str(ctx_, Str::LockNotAFile, {lock_path, found_word(ctx_, attempt.found)}));
+        return;
+    }
+    folder_lock_ = std::move(attempt.lock);
     // A folder that refuses the lock file is told here; the program can do
     // nothing about a lock it cannot write.
     if (!check_folder_writable(ctx_.Dir_App).ok())

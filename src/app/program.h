@@ -6,9 +6,8 @@
 
 #include "app/window_set.h"
 #include "context/app_context.h"
+#include "platform/file_lock.h"
 #include "platform/termination.h"
-
-class QLockFile;
 
 namespace trellan {
 
@@ -43,9 +42,10 @@ public:
 private:
     AppContext ctx_;
     Windows windows_;
-    // Held while the program runs; a copy that crashed leaves a file whose
-    // process is gone, which the next start takes over.
-    std::unique_ptr<QLockFile> folder_lock_;
+    // Held while the program runs: a system lock that ends with the
+    // process, so a copy that crashed never blocks the next start. None
+    // when the folder refuses the lock file (a read-only folder).
+    FileLock folder_lock_;
     bool may_run_ = true;
 };
 

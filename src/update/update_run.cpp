@@ -94,22 +94,6 @@ std::string holder_word(const AppContext& ctx, const std::string& program)
     return program;
 }
 
-std::string found_word(const AppContext& ctx, LockPathKind kind)
-{
-    switch (kind) {
-    case LockPathKind::folder:
-        return str(ctx, Str::FoundFolder);
-    case LockPathKind::link:
-        return str(ctx, Str::FoundLink);
-    case LockPathKind::fifo:
-        return str(ctx, Str::FoundFifo);
-    case LockPathKind::device:
-        return str(ctx, Str::FoundDevice);
-    default:
-        return str(ctx, Str::FoundNotAFile);
-    }
-}
-
 Sentence busy_sentence(const AppContext& ctx, const LockHolder& holder,
                        const Configuration& configuration, const std::string& device)
 {
@@ -151,6 +135,22 @@ std::optional<Sentence> take(const AppContext& ctx, const HoldAttempt& attempt,
 }
 
 } // namespace
+
+std::string found_word(const AppContext& ctx, LockPathKind kind)
+{
+    switch (kind) {
+    case LockPathKind::folder:
+        return str(ctx, Str::FoundFolder);
+    case LockPathKind::link:
+        return str(ctx, Str::FoundLink);
+    case LockPathKind::fifo:
+        return str(ctx, Str::FoundFifo);
+    case LockPathKind::device:
+        return str(ctx, Str::FoundDevice);
+    default:
+        return str(ctx, Str::FoundNotAFile);
+    }
+}
 
 std::string device_locks_folder(const AppContext& ctx)
 {

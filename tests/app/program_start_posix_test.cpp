@@ -4,12 +4,13 @@
 // a read-only mount in a namespace of the test's own, real processes.
 #include <gtest/gtest.h>
 
-#include <QLockFile>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "app/program.h"
 #include "common/paths.h"
 #include "i18n/language.h"
+#include "platform/file_lock.h"
 #include "robustness/child_check.h"
 #include "support/fake_services.h"
 #include "support/temp_dir.h"
@@ -76,7 +78,8 @@ TEST(ProgramStart, readOnlyFolder_oneMessageNamingIt_andTheProgramRunsOn)
 }
 
 // Another process that holds the program folder as a running copy does.
-// Killed, it leaves its lock file behind as a crash would.
+// Killed, it leaves its lock file behind as a crash would; its system lock
+// ends with it.
 class FolderHolder {
 public:
     explicit FolderHolder(const fs::path& dir)
@@ -86,9 +89,9 @@ public:
             throw std::runtime_error("pipe failed");
         pid_ = ::fork();
         if (pid_ == 0) {
-            QLockFile lock(qs(utf8_from_path(dir / folder_lock_name)));
-            lock.setStaleLockTime(0);
-            const char held = lock.tryLock(0) ? '1' : '0';
+            const LockAttempt lock =
+                try_lock_file(utf8_from_path(dir / folder_lock_name), "program=window\n");
+            const char held = lock.kind == LockAttempt::Kind::taken ? '1' : '0';
             (void)!::write(ready[1], &held, 1);
             ::pause();
             ::_exit(0);
@@ -166,6 +169,71 @@ TEST(ProgramEnd, settingsThatCannotBeWritten_boxOnClose_standardErrorOnARequestF
             ASSERT_EQ(fake.boxes.errors().size(), 1u);
             EXPECT_NE(fake.boxes.errors()[0].find(reason), std::string::npos);
             EXPECT_EQ(standard_error, "");
+        }
+    }
+}
+
+} // namespace
+} // namespace trellan
+
+namespace trellan {
+namespace {
+
+// A lock file left empty or garbled (a power cut in mid-write, an editor)
+// whose system lock is free is taken over; the file then names this copy.
+TEST(ProgramStart, emptyOrGarbledLockFileThatNobodyHolds_isTakenOver)
+{
+    for (const std::string& left : {std::string(), std::string("\0\xFF garbage", 10)}) {
+        test::TempDir dir;
+        test::write_file(dir / folder_lock_name, left);
+        test::FakeServices fake;
+        Program program(fake.services, folder_text(dir));
+        EXPECT_TRUE(program.may_run());
+        EXPECT_TRUE(fake.boxes.shown.empty());
+        EXPECT_NE(test::read_file(dir / folder_lock_name).find("program=window"),
+                  std::string::npos);
+    }
+}
+
+// Where the lock belongs stands something that is not a file: it is never
+// opened (a pipe would block, a link could lead anywhere); the program says
+// what it found and where, and ends.
+TEST(ProgramStart, lockPathThatIsNoRegularFile_isNamedAndTheProgramEnds)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&, const fs::path&)> make;
+        Str found;
+    };
+    const Case cases[] = {
+        {"pipe", [](const fs::path& lock, const fs::path&) { ::mkfifo(lock.c_str(), 0600); },
+         Str::FoundFifo},
+        {"folder", [](const fs::path& lock, const fs::path&) { fs::create_directory(lock); },
+         Str::FoundFolder},
+        {"link to a file",
+         [](const fs::path& lock, const fs::path& outside) {
+             test::write_file(outside, "outside");
+             fs::create_symlink(outside, lock);
+         },
+         Str::FoundLink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        test::TempDir elsewhere;
+        const fs::path lock = dir / folder_lock_name;
+        c.make(lock, elsewhere / "target");
+        const auto before = fs::symlink_status(lock).type();
+        test::FakeServices fake;
+        Program program(fake.services, folder_text(dir));
+        EXPECT_FALSE(program.may_run());
+        const std::vector<std::string> expected = {fill_placeholders(
+            default_text(Str::LockNotAFile),
+            std::vector<std::string>{utf8_from_path(lock), default_text(c.found)})};
+        EXPECT_EQ(fake.boxes.errors(), expected);
+        EXPECT_EQ(fs::symlink_status(lock).type(), before) << "what stood there was changed";
+        if (fs::exists(elsewhere / "target")) {
+            EXPECT_EQ(test::read_file(elsewhere / "target"), "outside");
         }
     }
 }
