@@ -2,7 +2,9 @@
 // report live in its folder and go with it. FOLDER may also be a folder that
 // `list` does not offer (a name of bytes that are not UTF-8, a name Windows
 // cannot hold, a twin that differs only in case), so that it can be mended;
-// NEW follows every rule of a new configuration's name.
+// NEW follows every rule of a new configuration's name. The configuration's
+// lock is held for the rename, so no update or other writer is at work in
+// the folder meanwhile.
 #include <set>
 
 #include "cli/command.h"
@@ -10,7 +12,9 @@
 #include "common/atomic_file.h"
 #include "common/paths.h"
 #include "common/unicode_case.h"
+#include "context/configuration_lock.h"
 #include "projects/project_folders.h"
+#include "update/update_run.h"
 
 namespace trellan {
 namespace {
@@ -57,6 +61,15 @@ public:
             }
         }
 
+        // No other writer of the configuration works on it meanwhile: an
+        // update, a console import, the settings dialog's OK.
+        const Configuration configuration = configuration_in(ctx.Dir_Projects, *from);
+        const HoldAttempt hold = hold_configuration(configuration);
+        if (hold.kind != LockAttempt::Kind::taken) {
+            const Sentence refusal = hold_refusal(ctx, hold, configuration);
+            run.complain(sentences_text(ctx, std::span(&refusal, 1)));
+            return exit_failed;
+        }
         if (const Status renamed =
                 rename_inside(projects, path_from_utf8(*from), path_from_utf8(new_name));
             !renamed.ok()) {

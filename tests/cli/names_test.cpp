@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cli_fixture.h"
 #include "i18n/language.h"
 #include "i18n/str.h"
+#include "platform/file_lock.h"
 
 namespace trellan::test {
 namespace {
@@ -157,6 +161,39 @@ TEST_F(NamesTest, RenameMendsWhatListLeavesOut)
         EXPECT_EQ(r.err, c.err);
     }
     EXPECT_EQ(folders(), (std::vector<std::string>{"Alpha 2", "Link", "Mended", "alpha"}));
+}
+
+// While another process writes the configuration (an update, the settings
+// dialog's OK), it is not renamed under it.
+TEST_F(NamesTest, RenameIsRefusedWhileAnotherProcessHoldsTheConfiguration)
+{
+    ASSERT_EQ(cli({"new", "Busy"}).status, 0);
+    const std::string lock = configuration("Busy").lock_file();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const LockAttempt held = try_lock_file(lock, "program=window\nconfiguration=Busy\n");
+        const char ok = held.kind == LockAttempt::Kind::taken ? '1' : '0';
+        (void)!::write(ready[1], &ok, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char ok = '0';
+    (void)!::read(ready[0], &ok, 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(ok, '1');
+
+    const CliOutcome refused = cli({"rename", "Busy", "Quiet"});
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("Busy"), std::string::npos) << refused.err;
+    EXPECT_EQ(folders(), std::vector<std::string>{"Busy"});
+
+    EXPECT_EQ(cli({"rename", "Busy", "Quiet"}).status, 0) << "the holder has ended";
+    EXPECT_EQ(folders(), std::vector<std::string>{"Quiet"});
 }
 #endif
 
