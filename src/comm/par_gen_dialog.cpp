@@ -15,9 +15,12 @@
 
 #include "comm/network_findings.h"
 #include "comm/pargen_check.h"
+#include "common/atomic_file.h"
 #include "common/paths.h"
 #include "common/product.h"
 #include "common/xml_doc.h"
+#include "context/configuration.h"
+#include "context/configuration_lock.h"
 #include "i18n/str.h"
 #include "view/accessibility.h"
 #include "view/form.h"
@@ -304,20 +307,66 @@ void TFParGen::FormShow()
 {
     // Each opening starts at the first octet, not where the last one ended.
     octet_fields_[ip_offset]->setFocus();
-    const auto read = read_pargen_file(ctx_.File_ParGen);
-    // A file that cannot be read shows the defaults, never what the fields
-    // held from another configuration; OK keeps that file beside the new one.
-    unreadable_file_ = !read.ok();
-    show_values(read.ok() && *read ? pargen_values_from(**read) : pargen_defaults());
+    load_file();
     // Typing replaces it, as after Tab.
     octet_fields_[ip_offset]->selectAll();
-    Is_Change = false;
-    if (!read.ok()) {
+    if (unreadable_file_) {
+        const auto read = read_pargen_file(ctx_.File_ParGen);
         const std::string name =
             utf8_from_path(path_from_utf8(unreadable_pargen_name(ctx_.File_ParGen)).filename());
         services_.boxes.error(this,
                               read.message() + "\n\n" + str(ctx_, Str::UnreadableKeptOnOk, {name}));
     }
+}
+
+namespace {
+
+// The file's bytes; nothing when there is no regular file to read.
+std::optional<std::string> pargen_bytes(const std::string& path)
+{
+    const std::filesystem::path file = path_from_utf8(path);
+    if (!trellan::is_regular_file(file))
+        return std::nullopt;
+    const auto bytes = read_file(file, max_xml_file_size);
+    // One that cannot be read now stands for no bytes at all: unlike any
+    // the dialog read, so OK asks before it replaces it.
+    return bytes.ok() ? *bytes : std::string("\0unreadable", 11);
+}
+
+// Why the configuration's lock was not taken: who holds it and since when,
+// or what stands where its lock file belongs.
+std::string hold_refusal_text(const AppContext& ctx, const Configuration& configuration,
+                              const HoldAttempt& attempt)
+{
+    if (attempt.kind == LockAttempt::Kind::busy) {
+        const LockHolder& h = attempt.holder;
+        const std::string program = h.program == "window"    ? str(ctx, Str::LockHolderWindow)
+                                    : h.program == "console" ? str(ctx, Str::LockHolderConsole)
+                                                             : h.program;
+        return str(ctx, Str::UpdateConfigurationBusy,
+                   {configuration.name, program, h.host, h.process, h.since});
+    }
+    return str(
+        ctx, Str::LockUnavailable,
+        {attempt.path, attempt.reason.empty() ? str(ctx, Str::FoundNotAFile) : attempt.reason});
+}
+
+} // namespace
+
+void TFParGen::load_file()
+{
+    file_bytes_ = pargen_bytes(ctx_.File_ParGen);
+    const auto read = read_pargen_file(ctx_.File_ParGen);
+    // A file that cannot be read shows the defaults, never what the fields
+    // held from another configuration; OK keeps that file beside the new one.
+    unreadable_file_ = !read.ok();
+    show_values(read.ok() && *read ? pargen_values_from(**read) : pargen_defaults());
+    Is_Change = false;
+}
+
+bool TFParGen::file_unchanged() const
+{
+    return pargen_bytes(ctx_.File_ParGen) == file_bytes_;
 }
 
 void TFParGen::changeEvent(QEvent* event)
@@ -364,6 +413,27 @@ void TFParGen::Btn_OKClick()
 {
     if (!Controllo_Dati())
         return;
+    // From the comparison to the write no other writer (the console's
+    // import, an update) touches the configuration.
+    const Configuration configuration = configuration_at(
+        utf8_from_path(path_from_utf8(ctx_.File_ParGen).parent_path()), ctx_.Proj_Name);
+    const HoldAttempt hold = hold_configuration(configuration);
+    // A folder that refuses the lock file (gone, read-only) refuses the save
+    // too, which then says why in its own words.
+    const bool folder_refuses =
+        hold.kind == LockAttempt::Kind::refused &&
+        (hold.found == LockPathKind::regular || hold.found == LockPathKind::missing);
+    if (hold.kind != LockAttempt::Kind::taken && !folder_refuses) {
+        services_.boxes.error(this, hold_refusal_text(ctx_, configuration, hold));
+        return;
+    }
+    // Another program changed the file since it was read: replace it only
+    // when asked to; otherwise show what it holds now and stay open.
+    if (!file_unchanged() &&
+        !services_.boxes.confirm(this, str(ctx_, Str::ParGenChangedOutside), DefaultAnswer::no)) {
+        load_file();
+        return;
+    }
     // The file that could not be read is the user's: it goes aside before
     // the new one takes its name, or nothing is written.
     if (unreadable_file_) {
@@ -379,6 +449,7 @@ void TFParGen::Btn_OKClick()
         services_.boxes.error(this, written.message());
         return;
     }
+    file_bytes_ = pargen_bytes(ctx_.File_ParGen);
     accept();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ private:
     };
 
     void FormShow();
+    // Shows the values of ParGen.xml (the defaults when there is none or it
+    // cannot be read) and remembers its bytes; the edits are forgotten.
+    void load_file();
+    // Whether the file still holds the bytes the dialog last read.
+    bool file_unchanged() const;
     void FormActivate();
     void Collapse_Expand_Creation();
     void Btn_GB_Collapse(FoldGroup& fold);
@@ -85,6 +91,11 @@ private:
     // The last opening found a ParGen.xml that could not be read; OK keeps it
     // beside the new one before replacing it.
     bool unreadable_file_ = false;
+    // The bytes of ParGen.xml as the dialog last read or wrote them (nothing
+    // while there was no file). OK compares the file with them, under the
+    // configuration's lock, and asks before it replaces a file that another
+    // program changed meanwhile.
+    std::optional<std::string> file_bytes_;
 
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;

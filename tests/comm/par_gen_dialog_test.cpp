@@ -12,12 +12,27 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <csignal>
+#include <sstream>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "app/main_window.h"
 #include "app/program.h"
+#include "cli/cli.h"
 #include "comm/par_gen_dialog.h"
 #include "comm/pargen_file.h"
+#include "context/configuration_lock.h"
+#include "context/program_folders.h"
 #include "i18n/language.h"
+#include "platform/clock.h"
+#include "platform/file_lock.h"
+#include "platform/icmp_echo.h"
+#include "platform/network_adapters.h"
+#include "platform/process.h"
+#include "projects/project_folders.h"
 #include "support/fake_services.h"
 #include "support/find_widget.h"
 #include "support/settings_xml.h"
@@ -644,6 +659,143 @@ TEST(ParGenFromMainWindow, SetCommunicationWritesTheOpenConfigurationsFile)
     const std::string saved = test::read_file(dir / "PROJECTS" / "Plant A" / "ParGen.xml");
     EXPECT_NE(saved.find("<Ethernet_IP4>77</Ethernet_IP4>"), std::string::npos) << saved;
 }
+
+// The dialog open on a configuration while the console program changes the
+// same configuration: OK does not overwrite that silently. It asks; No keeps
+// the file and shows what it holds now, with the dialog still open; Yes
+// writes the dialog's values.
+class ParGenBesideTheConsole : public ::testing::Test {
+protected:
+    ParGenBesideTheConsole()
+    {
+        set_program_folders(ctx, utf8_from_path(app.path()));
+        ctx.Lang_Strings = default_strings();
+        EXPECT_EQ(console({"new", "Plant", "--ip", "10.0.0.1"}), 0);
+        Open_Project(ctx, "Plant");
+        dialog = std::make_unique<TFParGen>(ctx, fake.services);
+        dialog->show();
+    }
+
+    int console(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--dir", utf8_from_path(app.path())});
+        std::ostringstream out;
+        std::ostringstream err;
+        return run_cli(args, out, err, cli_services);
+    }
+    // `import --replace` of one row for Plant.
+    int import_address(const std::string& ip)
+    {
+        test::write_file(app / "sheet.csv", "name,ip\nPlant," + ip + "\n");
+        return console({"import", utf8_from_path(app / "sheet.csv"), "--replace"});
+    }
+    std::vector<std::string> confirms() const
+    {
+        std::vector<std::string> out;
+        for (const auto& shown : fake.boxes.shown)
+            if (shown.confirm)
+                out.push_back(shown.text);
+        return out;
+    }
+    QLineEdit* field(const char* name) { return test::find_child<QLineEdit>(*dialog, name); }
+    void type_ip4(const std::string& text)
+    {
+        field("E_Eth_IP4")->setFocus();
+        field("E_Eth_IP4")->selectAll();
+        QTest::keyClicks(field("E_Eth_IP4"), qs(text));
+    }
+    void ok()
+    {
+        QTest::mouseClick(test::find_child<QPushButton>(*dialog, "Btn_OK"), Qt::LeftButton);
+    }
+    std::string ip4_in_file()
+    {
+        const auto read = read_pargen_file(ctx.File_ParGen);
+        return read.ok() && *read ? pargen_values_from(**read).octets[ip_offset + 3] : "";
+    }
+
+    test::TempDir app;
+    test::FakeServices fake;
+    AppContext ctx;
+    std::unique_ptr<EchoClient> echo = make_icmp_echo_client();
+    std::unique_ptr<ProgramLauncher> launcher = make_process_launcher();
+    std::unique_ptr<NetworkAdapters> adapters = make_system_network_adapters();
+    CliServices cli_services{*echo, system_clock(), *launcher, *adapters,
+                             [] { return Result<std::string>(Error{"no program folder"}); }};
+    std::unique_ptr<TFParGen> dialog;
+};
+
+TEST_F(ParGenBesideTheConsole, ChangedFileIsKeptAndShownWhenTheAnswerIsNo)
+{
+    type_ip4("7");
+    ASSERT_EQ(import_address("10.0.0.2"), 0);
+    ok();
+    EXPECT_EQ(confirms(), std::vector<std::string>{str(ctx, Str::ParGenChangedOutside)});
+    EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
+    EXPECT_EQ(ip4_in_file(), "2");
+    EXPECT_EQ(ss(field("E_Eth_IP4")->text()), "2") << "the fields show the file";
+    EXPECT_FALSE(dialog->is_changed());
+
+    // What it shows now is what the file holds: OK writes without asking.
+    fake.boxes.shown.clear();
+    type_ip4("8");
+    ok();
+    EXPECT_TRUE(fake.boxes.shown.empty());
+    EXPECT_EQ(ip4_in_file(), "8");
+}
+
+TEST_F(ParGenBesideTheConsole, ChangedFileIsReplacedWhenTheAnswerIsYes)
+{
+    type_ip4("7");
+    ASSERT_EQ(import_address("10.0.0.2"), 0);
+    fake.boxes.answers = {true};
+    ok();
+    EXPECT_EQ(confirms().size(), 1u);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(ip4_in_file(), "7");
+}
+
+TEST_F(ParGenBesideTheConsole, FileRewrittenWithTheSameBytesIsNoChange)
+{
+    type_ip4("7");
+    ASSERT_EQ(import_address("10.0.0.1"), 0) << "the same values, the same bytes";
+    ok();
+    EXPECT_TRUE(fake.boxes.shown.empty());
+    EXPECT_EQ(ip4_in_file(), "7");
+}
+
+#ifndef _WIN32 // a holder in another process
+// While another process writes the configuration, OK writes nothing and
+// says who holds it.
+TEST_F(ParGenBesideTheConsole, ConfigurationHeldElsewhereIsNotWritten)
+{
+    type_ip4("7");
+    const std::string before = test::read_file(path_from_utf8(ctx.File_ParGen));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const LockAttempt held = try_lock_file(open_configuration(ctx).lock_file(),
+                                               "program=console\nhost=elsewhere\nprocess=42\n");
+        const char taken = held.kind == LockAttempt::Kind::taken ? '1' : '0';
+        (void)!::write(ready[1], &taken, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char taken = '0';
+    (void)!::read(ready[0], &taken, 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ok();
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ASSERT_EQ(taken, '1');
+    ASSERT_EQ(fake.boxes.errors().size(), 1u);
+    EXPECT_NE(fake.boxes.errors()[0].find("elsewhere"), std::string::npos);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(test::read_file(path_from_utf8(ctx.File_ParGen)), before);
+}
+#endif
 
 } // namespace
 } // namespace trellan
