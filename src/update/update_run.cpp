@@ -188,7 +188,13 @@ CommissionResult run_update(const AppContext& ctx, const UpdateRequest& request,
     Hold configuration_hold;
     Hold device_hold;
     const std::optional<Ipv4Address> device = Ipv4Address::from_dotted(request.device);
-    if (!device) {
+    // A path the updater cannot take would make it fail unseen: say which.
+    if (const std::string too_long = updater_path_too_long(
+            request.dir_app, request.dir_master, configuration.folder, program_path_limit());
+        !too_long.empty()) {
+        r.refusal.push_back({Str::UpdaterPathTooLong, {}});
+        r.refusal_detail = too_long;
+    } else if (!device) {
         r.refusal.push_back({Str::CheckIpAddress, {}});
     } else {
         const std::string previous = lock_holder_text(configuration.lock_file());
@@ -208,14 +214,6 @@ CommissionResult run_update(const AppContext& ctx, const UpdateRequest& request,
                 take(ctx, hold_device(folder, device->bits(), configuration), device_job(*device),
                      previous, configuration, device->text(), device_hold))
             r.refusal.push_back(*refused);
-    }
-    if (r.refusal.empty()) {
-        const std::string too_long = updater_path_too_long(
-            request.dir_app, request.dir_master, configuration.folder, program_path_limit());
-        if (!too_long.empty()) {
-            r.refusal.push_back({Str::UpdaterPathTooLong, {}});
-            r.refusal_detail = too_long;
-        }
     }
     if (!r.refusal.empty()) {
         finished(events, UpdateStage::checks, false, r.refusal, r.refusal_detail);
