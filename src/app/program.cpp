@@ -8,6 +8,7 @@
 #include "comm/par_gen_dialog.h"
 #include "context/configuration_lock.h"
 #include "context/program_folders.h"
+#include "i18n/lock_messages.h"
 #include "i18n/str.h"
 #include "options/soft_options_dialog.h"
 #include "options/version_check.h"
@@ -21,7 +22,6 @@
 #include "projects/open_conf_dialog.h"
 #include "projects/program_state.h"
 #include "update/boot_tcp_dialog.h"
-#include "update/update_run.h"
 #include "view/form.h"
 #include "view/services.h"
 

@@ -13,8 +13,8 @@
 #include "common/paths.h"
 #include "common/unicode_case.h"
 #include "context/configuration_lock.h"
+#include "i18n/lock_messages.h"
 #include "projects/project_folders.h"
-#include "update/update_run.h"
 
 namespace trellan {
 namespace {

@@ -37,7 +37,9 @@ public:
                 << (values.gateway_enabled ? dotted_from(values.octets, gateway_offset)
                                            : str(ctx, Str::CliNoGateway))
                 << '\n';
-        const std::vector<NetFinding> findings = network_findings(values);
+        const Result<std::vector<AdapterAddress>> adapters = run.services.adapters.addresses();
+        const std::vector<NetFinding> findings =
+            network_findings(values, adapters ? *adapters : std::vector<AdapterAddress>{});
         if (!findings.empty())
             run.out << '\n'
                     << str(ctx, Str::NetFindings) << ":\n"

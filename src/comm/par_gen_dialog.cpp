@@ -21,6 +21,7 @@
 #include "common/xml_doc.h"
 #include "context/configuration.h"
 #include "context/configuration_lock.h"
+#include "i18n/lock_messages.h"
 #include "i18n/str.h"
 #include "view/accessibility.h"
 #include "view/form.h"
@@ -333,24 +334,6 @@ std::optional<std::string> pargen_bytes(const std::string& path)
     return bytes.ok() ? *bytes : std::string("\0unreadable", 11);
 }
 
-// Why the configuration's lock was not taken: who holds it and since when,
-// or what stands where its lock file belongs.
-std::string hold_refusal_text(const AppContext& ctx, const Configuration& configuration,
-                              const HoldAttempt& attempt)
-{
-    if (attempt.kind == LockAttempt::Kind::busy) {
-        const LockHolder& h = attempt.holder;
-        const std::string program = h.program == "window"    ? str(ctx, Str::LockHolderWindow)
-                                    : h.program == "console" ? str(ctx, Str::LockHolderConsole)
-                                                             : h.program;
-        return str(ctx, Str::UpdateConfigurationBusy,
-                   {configuration.name, program, h.host, h.process, h.since});
-    }
-    return str(
-        ctx, Str::LockUnavailable,
-        {attempt.path, attempt.reason.empty() ? str(ctx, Str::FoundNotAFile) : attempt.reason});
-}
-
 } // namespace
 
 void TFParGen::load_file()
@@ -424,7 +407,8 @@ void TFParGen::Btn_OKClick()
         hold.kind == LockAttempt::Kind::refused &&
         (hold.found == LockPathKind::regular || hold.found == LockPathKind::missing);
     if (hold.kind != LockAttempt::Kind::taken && !folder_refuses) {
-        services_.boxes.error(this, hold_refusal_text(ctx_, configuration, hold));
+        const Sentence refusal = hold_refusal(ctx_, hold, configuration);
+        services_.boxes.error(this, sentences_text(ctx_, std::span(&refusal, 1)));
         return;
     }
     // Another program changed the file since it was read: replace it only
@@ -545,8 +529,12 @@ void TFParGen::Move_GroupBoxs()
 
 void TFParGen::show_findings()
 {
+    const Result<std::vector<AdapterAddress>> adapters = services_.adapters.addresses();
     set_note(L_Net_Findings, str(ctx_, Str::NetFindings),
-             sentences_text(ctx_, network_findings(values_from_controls())), findings_colour);
+             sentences_text(ctx_,
+                            network_findings(values_from_controls(),
+                                             adapters ? *adapters : std::vector<AdapterAddress>{})),
+             findings_colour);
     Move_GroupBoxs();
 }
 

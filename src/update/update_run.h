@@ -91,12 +91,4 @@ CommissionResult run_update(const AppContext& ctx, const UpdateRequest& request,
 // A refused update's sentences and detail as one text.
 std::string refusal_text(const AppContext& ctx, const CommissionResult& result);
 
-// What stands at a lock path that is not a regular file, in words
-// (FoundFolder, FoundLink, FoundFifo, FoundDevice, FoundNotAFile).
-std::string found_word(const AppContext& ctx, LockPathKind kind);
-
-// The lock refusal as a sentence: who holds it and since when.
-Sentence hold_refusal(const AppContext& ctx, const HoldAttempt& attempt,
-                      const Configuration& configuration, const std::string& device = {});
-
 } // namespace trellan
