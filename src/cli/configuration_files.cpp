@@ -16,11 +16,15 @@ std::string refusal_text(const AppContext& ctx, const ProjectRefusal& refusal)
 }
 
 std::optional<std::string> create_configuration(const AppContext& ctx, const std::string& name,
-                                                const ParGenValues& values)
+                                                const ParGenValues& values,
+                                                std::set<std::string>* taken_keys)
 {
     // The dialog opens what it creates; here the caller's state stays.
     AppContext created = ctx;
-    if (const std::optional<ProjectRefusal> refused = create_new_project(created, name))
+    const std::optional<ProjectRefusal> refused =
+        taken_keys ? create_new_project(created, name, *taken_keys)
+                   : create_new_project(created, name);
+    if (refused)
         return refusal_text(ctx, *refused);
     const Status written = write_pargen_file(created.File_ParGen, values);
     if (written.ok())

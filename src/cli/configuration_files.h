@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "comm/pargen_file.h"
@@ -19,10 +20,12 @@ std::string refusal_text(const AppContext& ctx, const ProjectRefusal& refusal);
 
 // Creates the configuration `name` (create_new_project's rules and
 // refusals) and writes its ParGen.xml with `values` (write_pargen_file).
-// When the file cannot be written the folders just made are removed again,
+// With `taken_keys` (taken_folder_keys), PROJECTS is not listed again for
+// each name. When the file cannot be written the folders just made are removed again,
 // so a refusal leaves nothing behind. Nothing, or the text of the refusal.
 std::optional<std::string> create_configuration(const AppContext& ctx, const std::string& name,
-                                                const ParGenValues& values);
+                                                const ParGenValues& values,
+                                                std::set<std::string>* taken_keys = nullptr);
 
 // Replaces an existing configuration's ParGen.xml with `values`, as OK in
 // the settings dialog does: a file that cannot be read is first kept beside

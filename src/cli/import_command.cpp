@@ -62,7 +62,7 @@ public:
         std::vector<std::pair<int, std::string>> refused;
         // Names that differ only in case are one configuration.
         std::map<std::string, int> first_line;
-        const std::set<std::string> taken = taken_folder_keys(ctx.Dir_Projects);
+        std::set<std::string> taken = taken_folder_keys(ctx.Dir_Projects);
         std::map<std::string, std::string> offered;
         if (replace)
             for (const std::string& name : Load_Existing_Configuration(ctx.Dir_Projects))
@@ -107,7 +107,7 @@ public:
                 else
                     refused.emplace_back(a.row->line, written.message());
             } else if (const std::optional<std::string> failed =
-                           create_configuration(ctx, a.row->name, a.values)) {
+                           create_configuration(ctx, a.row->name, a.values, &taken)) {
                 refused.emplace_back(a.row->line, *failed);
             } else {
                 ++created;

@@ -88,7 +88,14 @@ std::optional<ProjectRefusal> check_new_project_name(const AppContext& ctx, cons
 
 std::optional<ProjectRefusal> create_new_project(AppContext& ctx, const std::string& name)
 {
-    if (std::optional<ProjectRefusal> refused = check_new_project_name(ctx, name))
+    std::set<std::string> taken_keys = taken_folder_keys(ctx.Dir_Projects);
+    return create_new_project(ctx, name, taken_keys);
+}
+
+std::optional<ProjectRefusal> create_new_project(AppContext& ctx, const std::string& name,
+                                                 std::set<std::string>& taken_keys)
+{
+    if (std::optional<ProjectRefusal> refused = check_new_project_name(ctx, name, taken_keys))
         return refused;
     const fs::path projects = path_from_utf8(ctx.Dir_Projects);
     const fs::path folder = projects / path_from_utf8(name);
@@ -102,6 +109,7 @@ std::optional<ProjectRefusal> create_new_project(AppContext& ctx, const std::str
     // write fails and says so.
     (void)create_folder_inside(folder, path_from_utf8(std::string(bin_folder_name)));
 
+    taken_keys.insert(folder_name_key(name));
     ctx.Proj_Name = name;
     ctx.Proj_Dir = project_dir;
     Set_Files(ctx);

@@ -43,6 +43,10 @@ struct ProjectRefusal {
 // system's when the folder cannot be made, the text of ProjectsNotAFolder
 // when PROJECTS is a link, and empty otherwise.
 std::optional<ProjectRefusal> create_new_project(AppContext& ctx, const std::string& name);
+// As above, with the folders already there given by their keys
+// (taken_folder_keys), for many names in a row; the new one's key is added.
+std::optional<ProjectRefusal> create_new_project(AppContext& ctx, const std::string& name,
+                                                 std::set<std::string>& taken_keys);
 
 // The refusals of create_new_project that come before the folder is made:
 // whether `name` may become a new configuration now. Nothing is created.
