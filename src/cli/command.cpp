@@ -153,7 +153,9 @@ std::optional<Configuration> existing_configuration(const CommandRun& run, const
     const Configuration configuration = configuration_in(run.ctx.Dir_Projects, name);
     if (is_plain_folder_name(name) && is_real_projects_folder(run.ctx.Dir_Projects) &&
         is_real_folder(path_from_utf8(configuration.folder)))
-        return configuration;
+        // In the folder's own spelling where the system finds it in any case.
+        return configuration_in(run.ctx.Dir_Projects, utf8_from_path(entry_spelling(
+                                                          path_from_utf8(configuration.folder))));
     // Names that differ only in case are one configuration, in its own
     // spelling.
     if (is_plain_folder_name(name))

@@ -62,6 +62,12 @@ Status create_folder_inside(const std::filesystem::path& parent, const std::file
 Status rename_inside(const std::filesystem::path& parent, const std::filesystem::path& from,
                      const std::filesystem::path& to);
 
+// The name of the entry at `path` as its folder holds it: on Windows, where
+// names are found without regard to case, in the folder's own case; on
+// Linux the last part of `path` itself. The last part of `path` when there
+// is no such entry.
+std::filesystem::path entry_spelling(const std::filesystem::path& path);
+
 // One entry of a folder listing.
 struct FolderEntry {
     std::filesystem::path name; // the entry's own name, without its folder

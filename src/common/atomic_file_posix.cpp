@@ -309,6 +309,11 @@ Status rename_inside(const std::filesystem::path& parent, const std::filesystem:
     return {};
 }
 
+std::filesystem::path entry_spelling(const std::filesystem::path& path)
+{
+    return path.filename();
+}
+
 bool is_link(const std::filesystem::path& path)
 {
     struct stat st {};

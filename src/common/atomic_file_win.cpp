@@ -265,6 +265,17 @@ Status rename_inside(const std::filesystem::path& parent, const std::filesystem:
     return {};
 }
 
+std::filesystem::path entry_spelling(const std::filesystem::path& path)
+{
+    WIN32_FIND_DATAW found{};
+    const HANDLE find = ::FindFirstFileExW(win_path(path).c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE)
+        return path.filename();
+    ::FindClose(find);
+    return std::filesystem::path(found.cFileName);
+}
+
 bool is_link(const std::filesystem::path& path)
 {
     const DWORD attributes = attributes_of(path);

@@ -38,7 +38,12 @@ bool needs_guard(std::string_view text)
 
 std::string csv_guarded(std::string_view text)
 {
-    return needs_guard(text) ? "'" + std::string(text) : std::string(text);
+    std::string out;
+    out.reserve(text.size() + 1);
+    if (needs_guard(text))
+        out += '\'';
+    out += text;
+    return out;
 }
 
 std::string csv_unguarded(std::string_view text)

@@ -8,8 +8,10 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "cli_fixture.h"
 #include "i18n/language.h"
@@ -26,7 +28,8 @@ std::string text_of(Str id, std::vector<std::string> values = {})
     return fill_placeholders(default_text(id), values);
 }
 
-std::string not_offered(const std::string& shown, Str reason, std::vector<std::string> values = {})
+[[maybe_unused]] std::string not_offered(const std::string& shown, Str reason,
+                                         std::vector<std::string> values = {})
 {
     return "trellan: " + text_of(Str::CliNotOffered, {shown, text_of(reason, values)}) + "\n";
 }
@@ -37,7 +40,7 @@ protected:
     {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(projects()))
-            names.push_back(entry.path().filename().string());
+            names.push_back(utf8_from_path(entry.path().filename()));
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -49,7 +52,7 @@ TEST_F(NamesTest, EveryCommandFindsAConfigurationInAnyCase_andNoneMakesASecond)
     EXPECT_EQ(cli({"show", "PLANT ä"}).status, 0);
     const CliOutcome image = cli({"image", "plant ä"});
     EXPECT_EQ(image.status, 0) << image.err;
-    EXPECT_TRUE(fs::exists(projects() / "Plant Ä" / "bin" / "bank.bin"));
+    EXPECT_TRUE(fs::exists(projects() / path_from_utf8("Plant Ä") / "bin" / "bank.bin"));
     const CliOutcome exported = cli({"export", "pLANT Ä"});
     EXPECT_EQ(exported.status, 0);
     EXPECT_NE(exported.out.find("\r\nPlant Ä,S,10.0.0.7,"), std::string::npos) << exported.out;
