@@ -258,6 +258,66 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "a quote opened here is never closed; nothing from here on is read.", // 232
     "the name %1 is already on line %2.", // 233
     "Created: %1, replaced: %2, refused: %3.", // 234
+    "en", // 235
+    "Commissioned", // 236
+    "Not verified", // 237
+    "Failed", // 238
+    "The journal holds no update of this configuration.", // 239
+    "The updater did not start.", // 240
+    "The address %1 belongs to this computer: its answer says nothing about the device.", // 241
+    "The device was not checked: its address could not be read from the settings.", // 242
+    "The journal's record does not say how the update ended.", // 243
+    "Configuration", // 244
+    "Device", // 245
+    "Hardware address", // 246
+    "Date and time", // 247
+    "Program version", // 248
+    "Computer", // 249
+    "Journal", // 250
+    "SHA-256 of the newest record", // 251
+    "Checksum", // 252
+    "Options", // 253
+    "Mode", // 254
+    "Address", // 255
+    "Mask", // 256
+    "Gateway", // 257
+    "Image SHA-256", // 258
+    "Updater", // 259
+    "Exit code", // 260
+    "Check", // 261
+    "Seconds", // 262
+    "SHA-256 of the previous record", // 263
+    "not started", // 264
+    "ended", // 265
+    "ended by a signal", // 266
+    "still running", // 267
+    "not started: the previous one still runs", // 268
+    "not run", // 269
+    "answered", // 270
+    "no answer", // 271
+    "stopped", // 272
+    "no address", // 273
+    "address of this computer", // 274
+    "The chain holds: none of the %1 records was changed, removed or moved.", // 275
+    "The chain holds: none of the %1 records was changed, removed or moved since it began; the %2 "
+    "records written before it are not covered.", // 276
+    "The chain is broken at record %1 (line %2): it does not follow the record before it. That "
+    "record was changed, or records between them were removed.", // 277
+    "The chain is broken at record %1 (line %2): it follows record %3, not the record before it. "
+    "Records were moved.", // 278
+    "The chain is broken at record %1 (line %2): it is the first, but follows a record that is no "
+    "longer there. Records before it were removed.", // 279
+    "The chain is broken at record %1 (line %2): it has no chain column, though records before it "
+    "have one.", // 280
+    "The journal still holds the newest record of the report %1 (record %2).", // 281
+    "The journal no longer holds the newest record of the report %1 (SHA-256 %2): it was cut or "
+    "rewritten after the report was written.", // 282
+    "The report %1 names no journal record.", // 283
+    "The report %1 cannot be read: %2", // 284
+    "The journals of several program folders (copies from several computers) as one timeline by "
+    "time, as CSV: each record once, with its configuration, its computer and whether its chain "
+    "holds.", // 285
+    "The folder %1 holds no PROJECTS folder.", // 286
 };
 static_assert(std::ranges::none_of(texts, [](std::string_view text) { return text.empty(); }),
               "every entry of the string table needs its English text");

@@ -202,11 +202,9 @@ Status write_report(const AppContext& ctx, const Configuration& configuration)
     }
     const Result<JournalContents> journal = read_journal(configuration.folder);
     if (journal)
-        contents.journal = journal->records;
-    const ReportTexts texts{str(ctx, Str::ReportTitle), str(ctx, Str::ReportSettings),
-                            str(ctx, Str::ReportImage), str(ctx, Str::ReportUpdates)};
+        contents.journal = *journal;
     return save_file_atomic(path_from_utf8(report_path(configuration.folder)),
-                            report_html(texts, contents));
+                            report_html(ctx, contents));
 }
 
 CommissionResult commission(const AppContext& ctx, const UpdateRequest& request, EchoClient& echo,
