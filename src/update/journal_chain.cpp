@@ -33,13 +33,14 @@ ChainCheck check_chain(const JournalContents& journal)
         int follows = 0;
         if (!line.chained) {
             fault = chain_began ? ChainFault::unchained : ChainFault::none;
-        } else if (i == 0) {
-            fault = carried.empty() ? ChainFault::none : ChainFault::first_removed;
-        } else if (carried != hashes[i - 1]) {
+        } else if (carried != (i == 0 ? std::string() : hashes[i - 1])) {
             const auto other = std::find(hashes.begin(), hashes.end(), carried);
-            fault = other == hashes.end() ? ChainFault::changed_or_removed : ChainFault::moved;
-            if (other != hashes.end())
+            if (other != hashes.end()) {
+                fault = ChainFault::moved;
                 follows = static_cast<int>(other - hashes.begin()) + 1;
+            } else {
+                fault = i == 0 ? ChainFault::first_removed : ChainFault::changed_or_removed;
+            }
         }
         if (fault != ChainFault::none && check.holds()) {
             check.fault = fault;
@@ -47,6 +48,11 @@ ChainCheck check_chain(const JournalContents& journal)
             check.first_bad_line = line.line;
             check.follows = follows;
         }
+        // The record before one that does not carry its hash may be the one
+        // that was changed: nothing vouches for it any more.
+        if (fault == ChainFault::changed_or_removed && check.first_bad == static_cast<int>(i) + 1 &&
+            check.links.back() == RecordLink::holds)
+            check.links.back() = RecordLink::broken;
         chain_began = chain_began || line.chained;
         if (!check.holds())
             check.links.push_back(RecordLink::broken);

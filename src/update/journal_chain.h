@@ -37,7 +37,8 @@ enum class RecordLink {
     before_chain,
     // The chain holds from the first record up to this one.
     holds,
-    // At or after the first record that does not follow.
+    // At or after the first record that does not follow, or just before it
+    // when that record may have been changed.
     broken,
 };
 
