@@ -54,19 +54,19 @@ struct Column {
 constexpr std::array<Column, 15> history_columns = {{
     {0, Str::ReportTime, "8%"},
     {1, Str::ReportComputer, "7%"},
-    {2, Str::ReportDevice, "7%"},
+    {2, Str::ReportDevice, "8%"},
     {13, Str::ReportHardwareAddress, "7%"},
-    {3, Str::HistoryOptions, "5%"},
+    {3, Str::HistoryOptions, "4%"},
     {4, Str::HistoryMode, "4%"},
-    {5, Str::HistoryAddress, "7%"},
-    {6, Str::HistoryMask, "7%"},
-    {7, Str::HistoryGateway, "7%"},
-    {9, Str::HistoryOutcome, "6%"},
-    {10, Str::HistoryExitCode, "4%"},
+    {5, Str::HistoryAddress, "8%"},
+    {6, Str::HistoryMask, "8%"},
+    {7, Str::HistoryGateway, "8%"},
+    {9, Str::HistoryOutcome, "7%"},
+    {10, Str::HistoryExitCode, "5%"},
     {11, Str::HistoryCheck, "6%"},
     {12, Str::HistorySeconds, "5%"},
-    {8, Str::HistoryImage, "11%"},
-    {14, Str::HistoryPrevious, "11%"},
+    {8, Str::HistoryImage, "7.5%"},
+    {14, Str::HistoryPrevious, "7.5%"},
 }};
 
 const char* verdict_class(HandoverVerdict verdict)
