@@ -47,6 +47,10 @@ public:
         }
         if (folders.empty())
             return wrong_use(run);
+        if (!device.empty() && !is_device_name(device)) {
+            run.complain(Str::CliBadValue, {device, "--device"});
+            return exit_usage;
+        }
         for (const std::string& folder : folders) {
             if (!is_folder(path_from_utf8(folder))) {
                 run.complain(Str::CliNoFolder, {folder});

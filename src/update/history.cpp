@@ -42,6 +42,21 @@ std::vector<std::string> configurations_with_journal(const std::string& program_
 
 } // namespace
 
+bool is_device_name(std::string_view device)
+{
+    if (Ipv4Address::from_dotted(device))
+        return true;
+    if (device.size() != 17)
+        return false;
+    for (std::size_t i = 0; i < device.size(); ++i) {
+        const char c = device[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (i % 3 == 2 ? (c != ':' && c != '-') : !hex)
+            return false;
+    }
+    return true;
+}
+
 bool record_concerns(const JournalRecord& r, std::string_view device)
 {
     if (const auto wanted = Ipv4Address::from_dotted(device)) {

@@ -47,6 +47,10 @@ struct History {
 // updated at or moved to, or its hardware address.
 History merge_history(std::span<const std::string> program_folders, std::string_view device);
 
+// `device` names a device as merge_history takes it: a dotted IPv4 address
+// or a hardware address (six pairs of hexadecimal digits, by : or -).
+bool is_device_name(std::string_view device);
+
 // The record concerns the device at `device` (see merge_history).
 bool record_concerns(const JournalRecord& record, std::string_view device);
 

@@ -173,6 +173,7 @@ TEST_F(JournalHistoryTest, HistoryMergesProgramFoldersGivenAfterTheCommand)
                               text_of(Str::ChainChanged, {"2", "3"}) + "\n");
 
     EXPECT_EQ(cli({"history"}).status, 2);
+    EXPECT_EQ(cli({"history", "--dir", a, "--device", "plant-7"}).status, 2);
     EXPECT_EQ(cli({"history", "--dir", a, "--color"}).status, 2);
     const CliOutcome no_projects =
         cli({"history", "--dir", a, "--dir", utf8_from_path(dir / "A" / "PROJECTS")});

@@ -143,6 +143,11 @@ TEST_F(HistoryTest, OneDeviceByEitherAddressOrItsHardwareAddress)
          {"2026-12-10T09:00:00+01:00", "2026-12-12T11:00:00+11:00", "2026-12-12T09:00:00+01:00"}},
         {"192.168.1.21", {}},
     };
+    for (const char* name : {"192.168.7.7", "00-1a-2b-3c-4d-5e", "00:1A:2B:3C:4D:5E"})
+        EXPECT_TRUE(is_device_name(name)) << name;
+    for (const char* name :
+         {"", "plant-7", "192.168.7", "00:1A:2B:3C:4D", "00:1A:2B:3C:4D:5G", "001A.2B3C.4D5E"})
+        EXPECT_FALSE(is_device_name(name)) << name;
     for (const auto& c : cases) {
         std::vector<std::string> times;
         for (const HistoryEntry& e : merged(c.device).entries)
