@@ -34,12 +34,12 @@ std::optional<std::string> create_configuration(const AppContext& ctx, const std
 
 Status replace_settings(const Configuration& configuration, const ParGenValues& values)
 {
-    if (!read_pargen_file(configuration.pargen).ok()) {
-        const auto kept = keep_unreadable_pargen(configuration.pargen);
+    if (!read_pargen_file(configuration.pargen()).ok()) {
+        const auto kept = keep_unreadable_pargen(configuration.pargen());
         if (!kept.ok())
             return kept.status();
     }
-    return write_pargen_file(configuration.pargen, values);
+    return write_pargen_file(configuration.pargen(), values);
 }
 
 } // namespace trellan

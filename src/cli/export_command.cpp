@@ -31,9 +31,9 @@ public:
                 status = exit_failed;
                 continue;
             }
-            const auto read = read_pargen_file(configuration->pargen);
+            const auto read = read_pargen_file(configuration->pargen());
             if (!read.ok()) {
-                run.complain(Str::SettingsUnreadable, {configuration->pargen, read.message()});
+                run.complain(Str::SettingsUnreadable, {configuration->pargen(), read.message()});
                 status = exit_failed;
                 continue;
             }

@@ -36,7 +36,7 @@ public:
                 status = exit_failed;
                 continue;
             }
-            written += str(run.ctx, Str::CliImageSaved, {configuration->image});
+            written += str(run.ctx, Str::CliImageSaved, {configuration->image()});
             written += '\n';
         }
         run.out << written;
@@ -49,7 +49,7 @@ private:
     static Status write_image(const Configuration& configuration)
     {
         BinImageBuilder builder;
-        if (const Status built = builder.Create_Bin(configuration.pargen); !built.ok())
+        if (const Status built = builder.Create_Bin(configuration.pargen()); !built.ok())
             return built;
         return builder.Save_Bin(configuration.folder);
     }

@@ -20,9 +20,9 @@ public:
         const std::optional<Configuration> configuration = only_configuration(run, status);
         if (!configuration)
             return status;
-        const auto read = read_pargen_file(configuration->pargen);
+        const auto read = read_pargen_file(configuration->pargen());
         if (!read.ok()) {
-            run.complain(Str::SettingsUnreadable, {configuration->pargen, read.message()});
+            run.complain(Str::SettingsUnreadable, {configuration->pargen(), read.message()});
             return exit_failed;
         }
         // No file yet: the dialog shows its defaults.

@@ -258,6 +258,23 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "a quote opened here is never closed; nothing from here on is read.", // 232
     "the name %1 is already on line %2.", // 233
     "Created: %1, replaced: %2, refused: %3.", // 234
+    "The configuration %1 is in use by %2 on %3 (process %4) since %5. Nothing was started.", // 235
+    "The device at %1 is being updated from the configuration %2 by %3 on %4 (process %5) since "
+    "%6. Nothing was started.", // 236
+    "the window program", // 237
+    "the console program", // 238
+    "The lock %1 cannot be taken: %2", // 239
+    "it is a folder", // 240
+    "it is a link", // 241
+    "it is a pipe (FIFO)", // 242
+    "it is a device", // 243
+    "it is not a regular file", // 244
+    "Not verified: the address %1 belongs to this computer, so an answer from it is not the "
+    "device's.", // 245
+    "%1 is an address of this computer (%2): the device cannot be told apart from it.", // 246
+    "Updater running: %1 s of %2 s", // 247
+    "Starting the updater %1", // 248
+    "Checking the device at %1", // 249
 };
 static_assert(std::ranges::none_of(texts, [](std::string_view text) { return text.empty(); }),
               "every entry of the string table needs its English text");

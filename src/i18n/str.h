@@ -261,10 +261,26 @@ enum class Str : int {
     CliSheetTorn = 232, // "a quote opened here is never closed; nothing from here on is read."
     CliSheetDuplicate = 233, // "the name %1 is already on line %2."
     CliImportDone = 234, // "Created: %1, replaced: %2, refused: %3."
+    UpdateConfigurationBusy =
+        235, // "The configuration %1 is in use by %2 on %3 (process %4) sinc..."
+    UpdateDeviceBusy = 236, // "The device at %1 is being updated from the configuration %2 ..."
+    LockHolderWindow = 237, // "the window program"
+    LockHolderConsole = 238, // "the console program"
+    LockUnavailable = 239, // "The lock %1 cannot be taken: %2"
+    FoundFolder = 240, // "it is a folder"
+    FoundLink = 241, // "it is a link"
+    FoundFifo = 242, // "it is a pipe (FIFO)"
+    FoundDevice = 243, // "it is a device"
+    FoundNotAFile = 244, // "it is not a regular file"
+    VerifyOwnAddress = 245, // "Not verified: the address %1 belongs to this computer, so an..."
+    FindingOwnAddress = 246, // "%1 is an address of this computer (%2): the device cannot be..."
+    UpdaterRunning = 247, // "Updater running: %1 s of %2 s"
+    StageUpdater = 248, // "Starting the updater %1"
+    StageVerification = 249, // "Checking the device at %1"
 };
 
 // Entries in the table; a language file line outside 0..lang_count-1 is ignored.
-inline constexpr int lang_count = static_cast<int>(Str::CliImportDone) + 1;
+inline constexpr int lang_count = static_cast<int>(Str::StageVerification) + 1;
 
 // The entry's present text; empty while the table is not loaded.
 const std::string& str(const AppContext& ctx, Str id);
