@@ -261,10 +261,35 @@ enum class Str : int {
     CliSheetTorn = 232, // "a quote opened here is never closed; nothing from here on is read."
     CliSheetDuplicate = 233, // "the name %1 is already on line %2."
     CliImportDone = 234, // "Created: %1, replaced: %2, refused: %3."
+    FindDevices = 235, // "Find devices"
+    FindAdapter = 236, // "Adapter:"
+    FindRange = 237, // "Range:"
+    FindStop = 238, // "Stop"
+    FindRescan = 239, // "Rescan"
+    FindUse = 240, // "Use"
+    FindClose = 241, // "Close"
+    FindColumnAddress = 242, // "Address"
+    FindColumnMac = 243, // "MAC"
+    FindColumnAnswer = 244, // "Answer"
+    FindColumnConfigurations = 245, // "Configurations"
+    FindByEcho = 246, // "echo"
+    FindByArp = 247, // "ARP only"
+    FindConflict = 248, // "conflict"
+    FindThisComputer = 249, // "this computer"
+    FindChooseAdapter = 250, // "No adapter of this computer is in the configuration's subnet: ..."
+    FindBadRange = 251, // "%1 is not a range: give a.b.c.d/nn or a.b.c.d-e.f.g.h."
+    FindRangeTooLarge = 252, // "The range %1 holds %2 addresses; at most %3 are swept."
+    FindUnknownAdapter = 253, // "This computer has no adapter named %1 with an IPv4 address."
+    FindNoAdapterGiven = 254, // "No adapter of this computer is in the configuration's subnet: ..."
+    FindSweepFailed = 255, // "The search cannot run: %1"
+    FindProgress = 256, // "%1 of %2 addresses asked, %3 answered."
+    FindDone = 257, // "%1 of %2 addresses answered."
+    FindStopped = 258, // "Stopped after %1 of %2 addresses."
+    CliHelpFind = 259, // "The devices that answer in a range, by ICMP echo or ARP: each ..."
 };
 
 // Entries in the table; a language file line outside 0..lang_count-1 is ignored.
-inline constexpr int lang_count = static_cast<int>(Str::CliImportDone) + 1;
+inline constexpr int lang_count = static_cast<int>(Str::CliHelpFind) + 1;
 
 // The entry's present text; empty while the table is not loaded.
 const std::string& str(const AppContext& ctx, Str id);
