@@ -152,7 +152,7 @@ std::variant<SweepPlan, Sentence> make_sweep_plan(const std::vector<AdapterAddre
     // range's network if it has one there), else the first one whose subnet
     // holds the range's start.
     for (const AdapterAddress& a : adapters) {
-        if (chosen && a.adapter != chosen->adapter)
+        if (chosen ? a.adapter != chosen->adapter : a.loopback)
             continue;
         if (a.subnet.contains(plan.range.first) || a.subnet.contains(plan.range.last)) {
             plan.adapter = a.adapter;
