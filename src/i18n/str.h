@@ -280,12 +280,12 @@ enum class Str : int {
     FindBadRange = 251, // "%1 is not a range: give a.b.c.d/nn or a.b.c.d-e.f.g.h."
     FindRangeTooLarge = 252, // "The range %1 holds %2 addresses; at most %3 are swept."
     FindUnknownAdapter = 253, // "This computer has no adapter named %1 with an IPv4 address."
-    FindNoAdapterGiven = 254, // "No adapter of this computer is in the configuration's subnet: ..."
+    FindNoAdapterGiven = 254, // "No adapter is in the configuration's subnet: give --adapter NA..."
     FindSweepFailed = 255, // "The search cannot run: %1"
     FindProgress = 256, // "%1 of %2 addresses asked, %3 answered."
     FindDone = 257, // "%1 of %2 addresses answered."
     FindStopped = 258, // "Stopped after %1 of %2 addresses."
-    CliHelpFind = 259, // "The devices that answer in a range, by ICMP echo or ARP: each ..."
+    CliHelpFind = 259, // "The devices that answer in a range: hardware addresses, config..."
 };
 
 // Entries in the table; a language file line outside 0..lang_count-1 is ignored.

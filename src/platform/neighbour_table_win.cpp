@@ -5,6 +5,8 @@
 #include <iphlpapi.h>
 #include <netioapi.h>
 
+#include <algorithm>
+
 #include "common/win_text.h"
 #include "platform/neighbour_table.h"
 
