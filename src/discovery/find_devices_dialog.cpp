@@ -25,7 +25,7 @@
 namespace trellan {
 namespace {
 
-constexpr int client_width = 560;
+constexpr int client_width = 640;
 constexpr int client_height = 380;
 constexpr int button_panel_height = 40;
 constexpr int margin = 16;
@@ -119,8 +119,9 @@ FindDevicesDialog::FindDevicesDialog(AppContext& ctx, Services& services, QWidge
     LV_Devices->setAllColumnsShowFocus(true);
     LV_Devices->header()->setStretchLastSection(false);
     LV_Devices->header()->setSectionResizeMode(configurations_column, QHeaderView::Stretch);
-    LV_Devices->setColumnWidth(address_column, 100);
-    LV_Devices->setColumnWidth(mac_column, 130);
+    // Room for the two hardware addresses of a conflict.
+    LV_Devices->setColumnWidth(address_column, 90);
+    LV_Devices->setColumnWidth(mac_column, 250);
     LV_Devices->setColumnWidth(answer_column, 95);
     LV_Devices->setColumnWidth(conflict_column, 70);
 

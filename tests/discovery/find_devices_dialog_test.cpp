@@ -204,6 +204,9 @@ TEST_F(FindDevicesTest, OpensSearchingTheConfigurationsNetworkAndListsItsDevices
     EXPECT_EQ(ss(adapter->accessibleName()), "Adapter");
     EXPECT_EQ(ss(range->accessibleName()), "Range");
     EXPECT_EQ(ss(list->accessibleName()), "Find devices");
+    // A picture of the dialog for the documentation, when asked for.
+    if (const QByteArray shots = qgetenv("TRELLAN_SCREENSHOTS"); !shots.isEmpty())
+        dialog.grab().save(QString::fromUtf8(shots) + "/screenshot-find-devices.png");
 
     // This computer's own address is never used as a device's.
     list->setCurrentItem(row_of(list, test::lab_own));
