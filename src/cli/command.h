@@ -83,6 +83,7 @@ std::unique_ptr<Command> make_update_command();
 std::unique_ptr<Command> make_journal_command();
 std::unique_ptr<Command> make_report_command();
 std::unique_ptr<Command> make_history_command();
+std::unique_ptr<Command> make_find_command();
 
 // The configuration `name` when it is one the open dialog lists (a plain
 // name of a real folder in a real PROJECTS); otherwise says so and gives

@@ -335,6 +335,31 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "time, as CSV: each record once, with its configuration, its computer and whether its chain "
     "holds.", // 300
     "The folder %1 holds no PROJECTS folder.", // 301
+    "Find devices", // 302
+    "Adapter:", // 303
+    "Range:", // 304
+    "Stop", // 305
+    "Rescan", // 306
+    "Use", // 307
+    "Close", // 308
+    "Address", // 309
+    "MAC", // 310
+    "Answer", // 311
+    "Configurations", // 312
+    "echo", // 313
+    "ARP only", // 314
+    "conflict", // 315
+    "this computer", // 316
+    "No adapter of this computer is in the configuration's subnet: choose an adapter.", // 317
+    "%1 is not a range: give a.b.c.d/nn or a.b.c.d-e.f.g.h.", // 318
+    "The range %1 holds %2 addresses; at most %3 are swept.", // 319
+    "This computer has no adapter named %1 with an IPv4 address.", // 320
+    "No adapter is in the configuration's subnet: give --adapter NAME or --range.", // 321
+    "The search cannot run: %1", // 322
+    "%1 of %2 addresses asked, %3 answered.", // 323
+    "%1 of %2 addresses answered.", // 324
+    "Stopped after %1 of %2 addresses.", // 325
+    "The devices that answer in a range: hardware addresses, configurations.", // 326
 };
 static_assert(std::ranges::none_of(texts, [](std::string_view text) { return text.empty(); }),
               "every entry of the string table needs its English text");

@@ -329,10 +329,35 @@ enum class Str : int {
     ReportUnreadable = 299, // "The report %1 cannot be read: %2"
     CliHelpHistory = 300, // "The journals of several program folders (copies from several co..."
     CliNoProjects = 301, // "The folder %1 holds no PROJECTS folder."
+    FindDevices = 302, // "Find devices"
+    FindAdapter = 303, // "Adapter:"
+    FindRange = 304, // "Range:"
+    FindStop = 305, // "Stop"
+    FindRescan = 306, // "Rescan"
+    FindUse = 307, // "Use"
+    FindClose = 308, // "Close"
+    FindColumnAddress = 309, // "Address"
+    FindColumnMac = 310, // "MAC"
+    FindColumnAnswer = 311, // "Answer"
+    FindColumnConfigurations = 312, // "Configurations"
+    FindByEcho = 313, // "echo"
+    FindByArp = 314, // "ARP only"
+    FindConflict = 315, // "conflict"
+    FindThisComputer = 316, // "this computer"
+    FindChooseAdapter = 317, // "No adapter of this computer is in the configuration's subnet: ..."
+    FindBadRange = 318, // "%1 is not a range: give a.b.c.d/nn or a.b.c.d-e.f.g.h."
+    FindRangeTooLarge = 319, // "The range %1 holds %2 addresses; at most %3 are swept."
+    FindUnknownAdapter = 320, // "This computer has no adapter named %1 with an IPv4 address."
+    FindNoAdapterGiven = 321, // "No adapter is in the configuration's subnet: give --adapter NA..."
+    FindSweepFailed = 322, // "The search cannot run: %1"
+    FindProgress = 323, // "%1 of %2 addresses asked, %3 answered."
+    FindDone = 324, // "%1 of %2 addresses answered."
+    FindStopped = 325, // "Stopped after %1 of %2 addresses."
+    CliHelpFind = 326, // "The devices that answer in a range: hardware addresses, config..."
 };
 
 // Entries in the table; a language file line outside 0..lang_count-1 is ignored.
-inline constexpr int lang_count = static_cast<int>(Str::CliNoProjects) + 1;
+inline constexpr int lang_count = static_cast<int>(Str::CliHelpFind) + 1;
 
 // The entry's present text; empty while the table is not loaded.
 const std::string& str(const AppContext& ctx, Str id);
