@@ -58,10 +58,16 @@ int run_cli(std::span<const std::string> args, std::ostream& out, std::ostream& 
     bool help = false;
     bool version = false;
     bool options_ended = false;
+    // A command that reads --dir itself (history) gets every --dir after its
+    // name; before it, --dir is the program's.
+    bool command_owns_dir = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (options_ended) {
+        const bool dir_option = arg == "--dir" || arg.starts_with("--dir=");
+        if (options_ended || (command_owns_dir && dir_option)) {
             rest.push_back(arg);
+            if (arg == "--dir" && !options_ended && i + 1 < args.size())
+                rest.push_back(args[++i]);
         } else if (arg == "--") {
             options_ended = true;
             rest.push_back(arg);
@@ -78,6 +84,10 @@ int run_cli(std::span<const std::string> args, std::ostream& out, std::ostream& 
         } else if (arg == "--version") {
             version = true;
         } else {
+            if (rest.empty() && !arg.starts_with("-"))
+                for (const auto& command : all_commands())
+                    command_owns_dir =
+                        command_owns_dir || (command->name() == arg && command->owns_dir_option());
             rest.push_back(arg);
         }
     }

@@ -127,6 +127,8 @@ std::vector<std::unique_ptr<Command>> all_commands()
     commands.push_back(make_update_command());
     commands.push_back(make_journal_command());
     commands.push_back(make_report_command());
+    commands.push_back(make_history_command());
+    commands.push_back(make_find_command());
     commands.push_back(make_rename_command());
     return commands;
 }

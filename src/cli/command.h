@@ -52,6 +52,8 @@ public:
     // What it does, from the string table.
     virtual Str description() const = 0;
     virtual int run(CommandRun& run) const = 0;
+    // It reads --dir itself (after its name), rather than the program.
+    virtual bool owns_dir_option() const { return false; }
 
 protected:
     // Splits run.args: options in `with_value` take the next argument (or
@@ -86,6 +88,8 @@ std::unique_ptr<Command> make_image_command();
 std::unique_ptr<Command> make_update_command();
 std::unique_ptr<Command> make_journal_command();
 std::unique_ptr<Command> make_report_command();
+std::unique_ptr<Command> make_history_command();
+std::unique_ptr<Command> make_find_command();
 std::unique_ptr<Command> make_rename_command();
 
 // The configuration `name` when it is one the open dialog lists (a plain

@@ -84,8 +84,6 @@ std::string csv_record(const std::vector<std::string>& fields, char separator)
 CsvTable parse_csv(std::string_view text, char separator, bool last_needs_line_end)
 {
     constexpr std::string_view bom = "\xEF\xBB\xBF";
-    if (text.starts_with(bom))
-        text.remove_prefix(bom.size());
 
     CsvTable table;
     CsvRow row;
@@ -109,7 +107,7 @@ CsvTable parse_csv(std::string_view text, char separator, bool last_needs_line_e
         any = false;
     };
 
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = text.starts_with(bom) ? bom.size() : 0; i < text.size(); ++i) {
         const char c = text[i];
         if (quoted) {
             if (c == '"') {
@@ -127,6 +125,7 @@ CsvTable parse_csv(std::string_view text, char separator, bool last_needs_line_e
             continue;
         }
         if (c == '\r' || c == '\n') {
+            row.end = i;
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
             end_record();
@@ -134,8 +133,10 @@ CsvTable parse_csv(std::string_view text, char separator, bool last_needs_line_e
             row.line = line;
             continue;
         }
-        if (!any)
+        if (!any) {
             row.line = line;
+            row.begin = i;
+        }
         any = true;
         if (c == '"' && field.empty()) {
             quoted = true;
@@ -151,6 +152,7 @@ CsvTable parse_csv(std::string_view text, char separator, bool last_needs_line_e
     if (quoted || (unfinished && last_needs_line_end)) {
         table.torn_end = true;
     } else if (unfinished) {
+        row.end = text.size();
         end_record();
     }
     return table;

@@ -275,17 +275,102 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "Updater running: %1 s of %2 s", // 247
     "Starting the updater %1", // 248
     "Checking the device at %1", // 249
-    "The lock file %1 cannot be used: %2. Remove it, then start the program again.", // 250
+    "en", // 250
+    "Commissioned", // 251
+    "Not verified", // 252
+    "Failed", // 253
+    "The journal holds no update of this configuration.", // 254
+    "The updater did not start.", // 255
+    "The address %1 belongs to this computer: its answer says nothing about the device.", // 256
+    "The device was not checked: its address could not be read from the settings.", // 257
+    "The journal's record does not say how the update ended.", // 258
+    "Configuration", // 259
+    "Device", // 260
+    "Hardware address", // 261
+    "Date and time", // 262
+    "Program version", // 263
+    "Computer", // 264
+    "Journal", // 265
+    "SHA-256 of the newest record", // 266
+    "Checksum", // 267
+    "Options", // 268
+    "Mode", // 269
+    "Address", // 270
+    "Mask", // 271
+    "Gateway", // 272
+    "Image SHA-256", // 273
+    "Updater", // 274
+    "Exit code", // 275
+    "Check", // 276
+    "Seconds", // 277
+    "SHA-256 of the previous record", // 278
+    "not started", // 279
+    "ended", // 280
+    "ended by a signal", // 281
+    "still running", // 282
+    "not started: the previous one still runs", // 283
+    "not run", // 284
+    "answered", // 285
+    "no answer", // 286
+    "stopped", // 287
+    "no address", // 288
+    "address of this computer", // 289
+    "The chain holds: none of the %1 records was changed, removed or moved.", // 290
+    "The chain holds: none of the %1 records was changed, removed or moved since it began; the %2 "
+    "records written before it are not covered.", // 291
+    "The chain is broken at record %1 (line %2): it does not follow the record before it. That "
+    "record was changed, or records between them were removed.", // 292
+    "The chain is broken at record %1 (line %2): it follows record %3, not the record before it. "
+    "Records were moved.", // 293
+    "The chain is broken at record %1 (line %2): it is the first, but follows a record that is no "
+    "longer there. Records before it were removed.", // 294
+    "The chain is broken at record %1 (line %2): it has no chain column, though records before it "
+    "have one.", // 295
+    "The journal still holds the newest record of the report %1 (record %2).", // 296
+    "The journal no longer holds the newest record of the report %1 (SHA-256 %2): it was cut or "
+    "rewritten after the report was written.", // 297
+    "The report %1 names no journal record.", // 298
+    "The report %1 cannot be read: %2", // 299
+    "The journals of several program folders (copies from several computers) as one timeline by "
+    "time, as CSV: each record once, with its configuration, its computer and whether its chain "
+    "holds.", // 300
+    "The folder %1 holds no PROJECTS folder.", // 301
+    "Find devices", // 302
+    "Adapter:", // 303
+    "Range:", // 304
+    "Stop", // 305
+    "Rescan", // 306
+    "Use", // 307
+    "Close", // 308
+    "Address", // 309
+    "MAC", // 310
+    "Answer", // 311
+    "Configurations", // 312
+    "echo", // 313
+    "ARP only", // 314
+    "conflict", // 315
+    "this computer", // 316
+    "No adapter of this computer is in the configuration's subnet: choose an adapter.", // 317
+    "%1 is not a range: give a.b.c.d/nn or a.b.c.d-e.f.g.h.", // 318
+    "The range %1 holds %2 addresses; at most %3 are swept.", // 319
+    "This computer has no adapter named %1 with an IPv4 address.", // 320
+    "No adapter is in the configuration's subnet: give --adapter NAME or --range.", // 321
+    "The search cannot run: %1", // 322
+    "%1 of %2 addresses asked, %3 answered.", // 323
+    "%1 of %2 addresses answered.", // 324
+    "Stopped after %1 of %2 addresses.", // 325
+    "The devices that answer in a range: hardware addresses, configurations.", // 326
+    "The lock file %1 cannot be used: %2. Remove it, then start the program again.", // 327
     "Renames a configuration, its journal and report with it; also mends a folder that list does "
-    "not offer.", // 251
-    "Renamed %1 to %2.", // 252
-    "The folder %1 in PROJECTS is not offered: %2", // 253
-    "it is a link, not a folder.", // 254
-    "its name is not valid UTF-8.", // 255
-    "its name is one that Windows cannot hold or that Linux hides.", // 256
-    "its name differs only in case from %1, which is offered.", // 257
+    "not offer.", // 328
+    "Renamed %1 to %2.", // 329
+    "The folder %1 in PROJECTS is not offered: %2", // 330
+    "it is a link, not a folder.", // 331
+    "its name is not valid UTF-8.", // 332
+    "its name is one that Windows cannot hold or that Linux hides.", // 333
+    "its name differs only in case from %1, which is offered.", // 334
     "ParGen.xml of this configuration was changed by another program while this window was open. "
-    "Replace it with the values shown here? No keeps the file and shows its values.", // 258
+    "Replace it with the values shown here? No keeps the file and shows its values.", // 335
 };
 static_assert(std::ranges::none_of(texts, [](std::string_view text) { return text.empty(); }),
               "every entry of the string table needs its English text");
