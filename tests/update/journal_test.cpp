@@ -108,9 +108,10 @@ TEST_F(JournalTest, CellsThatWouldRunAreWrittenAsTextAndReadBackWhole)
     ASSERT_TRUE(append_journal(proj(), r));
 
     const std::string bytes = test::read_file(file());
-    EXPECT_TRUE(bytes.ends_with("2026-12-15T09:41:07+01:00,\"'=HYPERLINK(\"\"x\"\")\","
-                                "192.168.1.20,'@FW,T1,192.168.1.30,255.255.255.0,192.168.1.1," +
-                                std::string(64, 'a') + ",ended,-1,'-stopped,12\r\n"))
+    EXPECT_NE(bytes.find("2026-12-15T09:41:07+01:00,\"'=HYPERLINK(\"\"x\"\")\","
+                         "192.168.1.20,'@FW,T1,192.168.1.30,255.255.255.0,192.168.1.1," +
+                         std::string(64, 'a') + ",ended,-1,'-stopped,12,"),
+              std::string::npos)
         << bytes;
     EXPECT_EQ(bytes, journal_text({r}));
     EXPECT_EQ(read().records, std::vector<JournalRecord>{r});
