@@ -202,19 +202,26 @@ TEST(WindowsProcess, aProcessTheProgramStarts_isWaitedFor)
     EXPECT_TRUE(fs::exists(done)) << "returned while the child still ran";
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1400));
 
-    // Given up at the time-out: the child still counts, and the launcher
-    // refuses a second updater until it has ended.
+    // Given up at the time-out: the child still counts, and another program
+    // asking by the job's names learns that the updater still runs.
     fs::remove(done);
-    EXPECT_EQ(start_program_and_wait(utf8_from_path(program), "", system_clock(), 200).kind,
+    const std::string device = "device-test-" + std::to_string(::GetCurrentProcessId());
+    const std::string configuration =
+        "configuration-test-" + std::to_string(::GetCurrentProcessId());
+    LaunchOptions named;
+    named.job_names = {device, configuration};
+    EXPECT_FALSE(named_job_running(device));
+    EXPECT_EQ(start_program_and_wait(utf8_from_path(program), "", system_clock(), 200, 10, named)
+                  .kind,
               LaunchOutcome::Kind::still_running);
     EXPECT_TRUE(last_started_program_running());
-    const std::unique_ptr<ProgramLauncher> launcher = make_process_launcher(20000);
-    EXPECT_EQ(launcher->launch_and_wait(utf8_from_path(program), "", system_clock(), {}).kind,
-              LaunchOutcome::Kind::refused_busy);
+    EXPECT_TRUE(named_job_running(device));
+    EXPECT_TRUE(named_job_running(configuration));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (last_started_program_running() && std::chrono::steady_clock::now() < deadline)
         ::Sleep(50);
     EXPECT_TRUE(fs::exists(done));
+    EXPECT_FALSE(named_job_running(device)) << "an ended job holds nothing";
 }
 
 } // namespace
