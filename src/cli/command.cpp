@@ -248,6 +248,13 @@ void CommandRun::make_program_folders() const
     create_program_folders(ctx);
 }
 
+const ConfigurationNames& CommandRun::configuration_names() const
+{
+    if (!names)
+        names = std::make_shared<const ConfigurationNames>(ctx);
+    return *names;
+}
+
 std::optional<std::string> CommandArgs::value(std::string_view option) const
 {
     const auto found = values.find(option);
@@ -454,22 +461,34 @@ bool ConfigurationNameOrder::operator()(std::string_view a, std::string_view b) 
     return less_ignore_case(a, b) && !same_configuration_name(a, b);
 }
 
-std::optional<Configuration> find_configuration(const AppContext& ctx, const std::string& name)
+ConfigurationNames::ConfigurationNames(const AppContext& ctx) : dir_projects_(ctx.Dir_Projects)
 {
     if (!is_real_projects_folder(ctx.Dir_Projects))
+        return;
+    for (std::string& name : Load_Existing_Configuration(ctx.Dir_Projects)) {
+        folded_.emplace(name, name);
+        exact_.insert(std::move(name));
+    }
+}
+
+std::optional<Configuration> ConfigurationNames::find(std::string_view name) const
+{
+    if (const auto exact = exact_.find(name); exact != exact_.end())
+        return configuration_in(dir_projects_, *exact);
+    const auto folded = folded_.find(std::string(name));
+    if (folded == folded_.end())
         return std::nullopt;
-    const Configuration exact = configuration_in(ctx.Dir_Projects, name);
-    if (is_plain_folder_name(name) && is_real_folder(path_from_utf8(exact.folder)))
-        return exact;
-    for (const std::string& listed : Load_Existing_Configuration(ctx.Dir_Projects))
-        if (same_configuration_name(listed, name))
-            return configuration_in(ctx.Dir_Projects, listed);
-    return std::nullopt;
+    return configuration_in(dir_projects_, folded->second);
+}
+
+std::optional<Configuration> find_configuration(const AppContext& ctx, const std::string& name)
+{
+    return ConfigurationNames(ctx).find(name);
 }
 
 std::optional<Configuration> existing_configuration(const CommandRun& run, const std::string& name)
 {
-    std::optional<Configuration> found = find_configuration(run.ctx, name);
+    std::optional<Configuration> found = run.configuration_names().find(name);
     if (!found)
         run.complain_about(name, str(run.ctx, Str::CliNoConfiguration, {name}));
     return found;

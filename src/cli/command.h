@@ -138,6 +138,29 @@ struct CommandArgs {
     std::vector<std::string> all_values(std::string_view option) const;
 };
 
+// Whether two names are one configuration's: names that differ only in case
+// are one. The one place the console program decides it, with the order
+// below that agrees with it (for maps of many names).
+bool same_configuration_name(std::string_view a, std::string_view b);
+struct ConfigurationNameOrder {
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+
+// The configurations the open dialog lists (plain names of real folders in a
+// real PROJECTS), read once, and a name looked up among them: the exact name
+// first, otherwise the one same_configuration_name makes it, in its folder's
+// own spelling (which a system that ignores case would not give back).
+class ConfigurationNames {
+public:
+    explicit ConfigurationNames(const AppContext& ctx);
+    std::optional<Configuration> find(std::string_view name) const;
+
+private:
+    std::string dir_projects_;
+    std::set<std::string, std::less<>> exact_;
+    std::map<std::string, std::string, ConfigurationNameOrder> folded_;
+};
+
 // The --json document being built.
 struct JsonReport {
     Json results = Json::array();
@@ -175,6 +198,11 @@ struct CommandRun {
     // Creates MASTER, PROJECTS and LANGUAGE where they are missing, as the
     // windows do at start; for commands that write.
     void make_program_folders() const;
+
+    // The configurations as they were when first asked for in this run.
+    const ConfigurationNames& configuration_names() const;
+    // Read on the first call above.
+    mutable std::shared_ptr<const ConfigurationNames> names = {};
 };
 
 class Command {
@@ -233,18 +261,8 @@ std::string help_text(const AppContext& ctx, const CommandSpec* spec);
 // The same as JSON results: one per command.
 Json help_json(const AppContext& ctx, const CommandSpec& spec);
 
-// Whether two names are one configuration's: names that differ only in case
-// are one. The one place the console program decides it, with the order
-// below that agrees with it (for maps of many names).
-bool same_configuration_name(std::string_view a, std::string_view b);
-struct ConfigurationNameOrder {
-    bool operator()(std::string_view a, std::string_view b) const;
-};
-
-// The configuration `name` when it is one the open dialog lists (a plain
-// name of a real folder in a real PROJECTS), found by its exact name first
-// and otherwise by same_configuration_name, in its folder's spelling.
-// Nothing when there is none (nothing is said).
+// The configuration `name` as ConfigurationNames finds it now; nothing when
+// there is none (nothing is said).
 std::optional<Configuration> find_configuration(const AppContext& ctx, const std::string& name);
 
 // find_configuration, saying so when there is none.

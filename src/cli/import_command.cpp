@@ -20,36 +20,6 @@ namespace {
 // is not one.
 constexpr std::size_t max_sheet_size = 64 * 1024 * 1024;
 
-// The configurations there are, found by a row's name as every command
-// finds them: the exact name first, else the one the case rule makes it.
-class ExistingNames {
-public:
-    explicit ExistingNames(const AppContext& ctx) : ctx_(ctx)
-    {
-        if (!is_real_projects_folder(ctx.Dir_Projects))
-            return;
-        for (std::string& name : Load_Existing_Configuration(ctx.Dir_Projects)) {
-            folded_.emplace(name, name);
-            exact_.insert(std::move(name));
-        }
-    }
-
-    std::optional<Configuration> find(const std::string& name) const
-    {
-        if (exact_.contains(name))
-            return configuration_in(ctx_.Dir_Projects, name);
-        const auto found = folded_.find(name);
-        if (found == folded_.end())
-            return std::nullopt;
-        return configuration_in(ctx_.Dir_Projects, found->second);
-    }
-
-private:
-    const AppContext& ctx_;
-    std::set<std::string, std::less<>> exact_;
-    std::map<std::string, std::string, ConfigurationNameOrder> folded_;
-};
-
 struct RowOutcome {
     int line = 0;
     std::string name;
@@ -89,7 +59,7 @@ public:
 
         // Every row is checked before anything is written.
         std::vector<RowOutcome> rows;
-        const ExistingNames existing(ctx);
+        const ConfigurationNames& existing = run.configuration_names();
         std::map<std::string, int, ConfigurationNameOrder> first_line;
         for (const SheetRow& row : sheet.rows) {
             RowOutcome& outcome = rows.emplace_back(RowOutcome{row.line, row.name, {}, {}});

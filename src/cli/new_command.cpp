@@ -49,7 +49,7 @@ public:
             args.value("--mode").value_or(""), args.value("--ip").value_or(""),
             args.value("--mask").value_or(""), args.value("--gateway").value_or("")};
         // Everything is checked before anything is written.
-        const std::optional<Configuration> existing = find_configuration(run.ctx, name);
+        const std::optional<Configuration> existing = run.configuration_names().find(name);
         if (existing && !args.has("--replace")) {
             run.complain_about(existing->name, str(run.ctx, Str::CliNameTaken, {existing->name}));
             return exit_failed;
