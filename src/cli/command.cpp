@@ -23,6 +23,22 @@ constexpr std::size_t description_indent = 6;
 // never splits it; turned back into a blank once the lines are made.
 constexpr char unbreakable_blank = '\x1F';
 
+// The parts one after the other. Texts are put together so rather than as
+// "literal" + std::string(...), which GCC 12 warns about (-Wrestrict) where
+// it inlines it.
+std::string concat(std::initializer_list<std::string_view> parts)
+{
+    std::string text;
+    for (const std::string_view part : parts)
+        text += part;
+    return text;
+}
+
+std::string bracketed(std::string_view text)
+{
+    return concat({"[", text, "]"});
+}
+
 // Columns a text takes: one per character, not per byte.
 std::size_t columns(std::string_view text)
 {
@@ -89,7 +105,7 @@ std::string option_text(const OptionSpec& option)
 {
     std::string text(option.name);
     if (!option.value.empty())
-        text += " " + std::string(option.value);
+        text += concat({" ", option.value});
     if (option.repeatable)
         text += " ...";
     return text;
@@ -109,17 +125,17 @@ std::vector<std::string> synopsis_items(const CommandSpec& spec)
         case OperandSpec::Count::one:
             break;
         case OperandSpec::Count::optional:
-            item = "[" + item + "]";
+            item = bracketed(item);
             break;
         case OperandSpec::Count::any:
-            item = "[" + item + " ...]";
+            item = bracketed(item + " ...");
             break;
         case OperandSpec::Count::at_least_one:
             item += " ...";
             break;
         }
         if (instead)
-            item += " | " + option_text(*instead);
+            item += concat({" | ", option_text(*instead)});
         items.push_back(unbreakable(item));
     }
     // Required options first, as they are read: "NAME --device A.B.C.D [...]".
@@ -128,7 +144,7 @@ std::vector<std::string> synopsis_items(const CommandSpec& spec)
             if (option.required != required || option.instead_of_operands)
                 continue;
             items.push_back(
-                unbreakable(required ? option_text(option) : "[" + option_text(option) + "]"));
+                unbreakable(required ? option_text(option) : bracketed(option_text(option))));
         }
     return items;
 }
@@ -139,7 +155,7 @@ std::vector<std::string> program_items()
     std::vector<std::string> items;
     for (const OptionSpec& option : program_options())
         if (!option.value.empty() || option.name == "--json")
-            items.push_back(unbreakable("[" + option_text(option) + "]"));
+            items.push_back(unbreakable(bracketed(option_text(option))));
     return items;
 }
 
@@ -154,7 +170,7 @@ std::string joined(const std::vector<std::string>& items)
 // "trellan new NAME [--mode S|T] ..." unwrapped, as JSON gives it.
 std::string synopsis_line(const CommandSpec& spec)
 {
-    std::string line = "trellan " + std::string(spec.name);
+    std::string line = concat({"trellan ", spec.name});
     for (const std::string& item : synopsis_items(spec))
         line += " " + item;
     for (char& c : line)
@@ -376,7 +392,7 @@ std::string usage_text(const AppContext& ctx, const CommandSpec* spec)
 {
     const std::string pattern = str(ctx, Str::CliUsage);
     const std::string head =
-        spec ? "trellan " + std::string(spec->name) : "trellan " + joined(program_items());
+        spec ? concat({"trellan ", spec->name}) : concat({"trellan ", joined(program_items())});
     const std::vector<std::string> items =
         spec ? synopsis_items(*spec) : std::vector<std::string>{"COMMAND", "..."};
     // Later lines start under the first item after the command's word.
@@ -394,7 +410,7 @@ std::string help_text(const AppContext& ctx, const CommandSpec* spec)
 {
     std::string text = usage_text(ctx, spec) + "\n";
     if (spec) {
-        text += "\n" + wrap(str(ctx, spec->description), 0, 0) + "\n";
+        text += concat({"\n", wrap(str(ctx, spec->description), 0, 0), "\n"});
         if (!spec->options.empty())
             text += "\n";
         for (const OptionSpec& option : spec->options)
@@ -403,19 +419,20 @@ std::string help_text(const AppContext& ctx, const CommandSpec* spec)
     }
     text += wrap(str(ctx, Str::CliHelpIntro), 0, 0) + "\n\n";
     for (const auto& command : all_commands()) {
-        const std::string head = "trellan " + std::string(command->name());
+        const std::string head = concat({"trellan ", command->name()});
         std::string line = "  " + head;
         const std::vector<std::string> items = synopsis_items(command->spec());
         if (!items.empty())
-            line += " " + wrap(joined(items), 2 + columns(head) + 1,
-                               std::min<std::size_t>(2 + columns(head) + 1, help_width / 2));
+            line +=
+                concat({" ", wrap(joined(items), 2 + columns(head) + 1,
+                                  std::min<std::size_t>(2 + columns(head) + 1, help_width / 2))});
         text += line + "\n" + indented(str(ctx, command->spec().description), description_indent) +
                 "\n";
     }
     text += "\n";
     for (const OptionSpec& option : program_options())
         text += option_help(ctx, option);
-    text += "\n" + wrap(str(ctx, Str::CliHelpExit), 0, 0) + "\n";
+    text += concat({"\n", wrap(str(ctx, Str::CliHelpExit), 0, 0), "\n"});
     return text;
 }
 
