@@ -23,7 +23,7 @@ if ((${#files[@]})); then
         printf '%s\n' "$offending"
         count=$(printf '%s\n' "$offending" | wc -l)
         echo "check-includes: $count includes of app/ outside src/app; only the program" \
-            "itself may include it (see \"Layers\" in README.md)." >&2
+            "itself may include it (see docs/layers.md)." >&2
         status=1
     fi
 fi

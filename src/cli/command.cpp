@@ -462,6 +462,7 @@ std::vector<std::unique_ptr<Command>> all_commands()
     commands.push_back(make_update_command());
     commands.push_back(make_journal_command());
     commands.push_back(make_report_command());
+    commands.push_back(make_history_command());
     commands.push_back(make_help_command());
     return commands;
 }

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "common/paths.h"
-#include "update/update_run.h"
+#include "i18n/lock_messages.h"
 
 namespace trellan {
 namespace {

@@ -32,8 +32,6 @@ std::string csv_record(const std::vector<std::string>& fields, char separator)
 CsvTable parse_csv(std::string_view text, char separator, bool last_needs_line_end)
 {
     constexpr std::string_view bom = "\xEF\xBB\xBF";
-    if (text.starts_with(bom))
-        text.remove_prefix(bom.size());
 
     CsvTable table;
     CsvRow row;
@@ -53,7 +51,7 @@ CsvTable parse_csv(std::string_view text, char separator, bool last_needs_line_e
         any = false;
     };
 
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = text.starts_with(bom) ? bom.size() : 0; i < text.size(); ++i) {
         const char c = text[i];
         if (quoted) {
             if (c == '"') {
@@ -71,6 +69,7 @@ CsvTable parse_csv(std::string_view text, char separator, bool last_needs_line_e
             continue;
         }
         if (c == '\r' || c == '\n') {
+            row.end = i;
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
             end_record();
@@ -78,8 +77,10 @@ CsvTable parse_csv(std::string_view text, char separator, bool last_needs_line_e
             row.line = line;
             continue;
         }
-        if (!any)
+        if (!any) {
             row.line = line;
+            row.begin = i;
+        }
         any = true;
         if (c == '"' && field.empty()) {
             quoted = true;
@@ -96,6 +97,7 @@ CsvTable parse_csv(std::string_view text, char separator, bool last_needs_line_e
     if (quoted || (unfinished && last_needs_line_end)) {
         table.torn_end = true;
     } else if (unfinished) {
+        row.end = text.size();
         end_record();
     }
     return table;

@@ -18,6 +18,10 @@ struct CsvRow {
     // The line the record begins on, counting from 1.
     int line = 0;
     std::vector<std::string> fields;
+    // Where the record stands in the text given (a byte-order mark
+    // included): its first byte and the byte after its last, before the line
+    // end. A journal hashes these bytes as they were written.
+    std::size_t begin = 0, end = 0;
 };
 
 struct CsvTable {

@@ -275,35 +275,99 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "Updater running: %1 s of %2 s", // 247
     "Starting the updater %1", // 248
     "Checking the device at %1", // 249
-    "The help of one command, or this overview.", // 250
-    "One JSON document on standard output in place of the text, errors included.", // 251
-    "This overview; after a command, that command's help.", // 252
-    "The program's version.", // 253
-    "Usage: %1", // 254
-    "%1: the address %2 has %3 parts; an address has four, separated by dots.", // 255
-    "A configuration named %1 already exists; --replace gives it these values.", // 256
-    "Configuration changed: %1", // 257
-    "Configuration unchanged: %1", // 258
-    "Would be created: %1", // 259
-    "Would be changed: %1", // 260
-    "Unchanged: %1.", // 261
-    "The wM-Bus mode, S or T; S when not given.", // 262
-    "The IP address; the dialog's default when not given.", // 263
-    "The subnet mask; the dialog's default when not given.", // 264
-    "The gateway, or none (the default) for no gateway.", // 265
-    "An existing configuration of the same name gets the new values and keeps its spelling.", // 266
-    "Writes nothing; shows each configuration's values before and after.", // 267
-    "Every configuration.", // 268
-    "The address the device answers at now.", // 269
-    "Does not write the firmware.", // 270
-    "Does not read the firmware back when finished.", // 271
-    "Does not write the configuration.", // 272
-    "Does not read the configuration back when finished.", // 273
+    "en", // 250
+    "Commissioned", // 251
+    "Not verified", // 252
+    "Failed", // 253
+    "The journal holds no update of this configuration.", // 254
+    "The updater did not start.", // 255
+    "The address %1 belongs to this computer: its answer says nothing about the device.", // 256
+    "The device was not checked: its address could not be read from the settings.", // 257
+    "The journal's record does not say how the update ended.", // 258
+    "Configuration", // 259
+    "Device", // 260
+    "Hardware address", // 261
+    "Date and time", // 262
+    "Program version", // 263
+    "Computer", // 264
+    "Journal", // 265
+    "SHA-256 of the newest record", // 266
+    "Checksum", // 267
+    "Options", // 268
+    "Mode", // 269
+    "Address", // 270
+    "Mask", // 271
+    "Gateway", // 272
+    "Image SHA-256", // 273
+    "Updater", // 274
+    "Exit code", // 275
+    "Check", // 276
+    "Seconds", // 277
+    "SHA-256 of the previous record", // 278
+    "not started", // 279
+    "ended", // 280
+    "ended by a signal", // 281
+    "still running", // 282
+    "not started: the previous one still runs", // 283
+    "not run", // 284
+    "answered", // 285
+    "no answer", // 286
+    "stopped", // 287
+    "no address", // 288
+    "address of this computer", // 289
+    "The chain holds: none of the %1 records was changed, removed or moved.", // 290
+    "The chain holds: none of the %1 records was changed, removed or moved since it began; the %2 "
+    "records written before it are not covered.", // 291
+    "The chain is broken at record %1 (line %2): it does not follow the record before it. That "
+    "record was changed, or records between them were removed.", // 292
+    "The chain is broken at record %1 (line %2): it follows record %3, not the record before it. "
+    "Records were moved.", // 293
+    "The chain is broken at record %1 (line %2): it is the first, but follows a record that is no "
+    "longer there. Records before it were removed.", // 294
+    "The chain is broken at record %1 (line %2): it has no chain column, though records before it "
+    "have one.", // 295
+    "The journal still holds the newest record of the report %1 (record %2).", // 296
+    "The journal no longer holds the newest record of the report %1 (SHA-256 %2): it was cut or "
+    "rewritten after the report was written.", // 297
+    "The report %1 names no journal record.", // 298
+    "The report %1 cannot be read: %2", // 299
+    "The journals of several program folders (copies from several computers) as one timeline by "
+    "time, as CSV: each record once, with its configuration, its computer and whether its chain "
+    "holds.", // 300
+    "The folder %1 holds no PROJECTS folder.", // 301
+    "The help of one command, or this overview.", // 302
+    "One JSON document on standard output in place of the text, errors included.", // 303
+    "This overview; after a command, that command's help.", // 304
+    "The program's version.", // 305
+    "Usage: %1", // 306
+    "%1: the address %2 has %3 parts; an address has four, separated by dots.", // 307
+    "A configuration named %1 already exists; --replace gives it these values.", // 308
+    "Configuration changed: %1", // 309
+    "Configuration unchanged: %1", // 310
+    "Would be created: %1", // 311
+    "Would be changed: %1", // 312
+    "Unchanged: %1.", // 313
+    "The wM-Bus mode, S or T; S when not given.", // 314
+    "The IP address; the dialog's default when not given.", // 315
+    "The subnet mask; the dialog's default when not given.", // 316
+    "The gateway, or none (the default) for no gateway.", // 317
+    "An existing configuration of the same name gets the new values and keeps its spelling.", // 318
+    "Writes nothing; shows each configuration's values before and after.", // 319
+    "Every configuration.", // 320
+    "The address the device answers at now.", // 321
+    "Does not write the firmware.", // 322
+    "Does not read the firmware back when finished.", // 323
+    "Does not write the configuration.", // 324
+    "Does not read the configuration back when finished.", // 325
     "How long the device is waited for after the updater, 0 to 3600 seconds; without it, as the "
-    "program folder's settings say.", // 274
-    "Runs nothing; shows what the update would send.", // 275
-    "The settings were not saved to %1: %2", // 276
-    "Image SHA-256: %1", // 277
+    "program folder's settings say.", // 326
+    "Runs nothing; shows what the update would send.", // 327
+    "The settings were not saved to %1: %2", // 328
+    "Image SHA-256: %1", // 329
+    "Checks the chain of the journal's records instead of printing them.", // 330
+    "With --verify: checks too that the record this handover report names is in the journal.", // 331
+    "A program folder whose journals are read; once for each folder.", // 332
+    "Only the records of the device at this address.", // 333
 };
 static_assert(std::ranges::none_of(texts, [](std::string_view text) { return text.empty(); }),
               "every entry of the string table needs its English text");

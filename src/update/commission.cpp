@@ -99,7 +99,7 @@ std::string verification_word(Verification verification)
     case Verification::no_address:
         return "no address";
     case Verification::own_address:
-        return "own address";
+        return std::string(verification_this_computer);
     }
     return {};
 }
@@ -218,11 +218,9 @@ Status write_report(const AppContext& ctx, const Configuration& configuration)
     }
     const Result<JournalContents> journal = read_journal(configuration.folder);
     if (journal)
-        contents.journal = journal->records;
-    const ReportTexts texts{str(ctx, Str::ReportTitle), str(ctx, Str::ReportSettings),
-                            str(ctx, Str::ReportImage), str(ctx, Str::ReportUpdates)};
+        contents.journal = *journal;
     return save_file_atomic(path_from_utf8(report_path(configuration.folder)),
-                            report_html(texts, contents));
+                            report_html(ctx, contents));
 }
 
 } // namespace trellan

@@ -171,7 +171,7 @@ TEST_F(UpdateTest, AnAddressOfThisComputer_endsNotVerified)
     EXPECT_NE(done.err.find(warning), std::string::npos) << done.err;
     EXPECT_NE(done.err.find(verdict), std::string::npos) << done.err;
     const CliOutcome journal = cli({"journal", "Plant A"});
-    EXPECT_NE(journal.out.find("own address"), std::string::npos) << journal.out;
+    EXPECT_NE(journal.out.find("this computer"), std::string::npos) << journal.out;
 }
 
 // Two updates of one configuration started half a second apart: one

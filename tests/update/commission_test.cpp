@@ -329,7 +329,7 @@ TEST_F(Commission, TheComputersOwnAddress_isNeverTheDevice)
         EXPECT_EQ(r.verification, Verification::own_address);
         EXPECT_NE(commission_verdict(r), Verdict::commissioned);
         EXPECT_EQ(commission_sentences(r).back().id, Str::VerifyOwnAddress);
-        EXPECT_EQ(journal().back().verification, "own address");
+        EXPECT_EQ(journal().back().verification, "this computer");
         // Said before the updater runs, too.
         const auto warnings = update_warnings(request.configuration, adapters);
         ASSERT_EQ(warnings.size(), 1u);
