@@ -463,6 +463,7 @@ std::vector<std::unique_ptr<Command>> all_commands()
     commands.push_back(make_journal_command());
     commands.push_back(make_report_command());
     commands.push_back(make_history_command());
+    commands.push_back(make_find_command());
     commands.push_back(make_help_command());
     return commands;
 }

@@ -248,6 +248,7 @@ std::unique_ptr<Command> make_update_command();
 std::unique_ptr<Command> make_journal_command();
 std::unique_ptr<Command> make_report_command();
 std::unique_ptr<Command> make_history_command();
+std::unique_ptr<Command> make_find_command();
 std::unique_ptr<Command> make_help_command();
 
 // The options of the program itself, before or after the command.

@@ -335,39 +335,68 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "time, as CSV: each record once, with its configuration, its computer and whether its chain "
     "holds.", // 300
     "The folder %1 holds no PROJECTS folder.", // 301
-    "The help of one command, or this overview.", // 302
-    "One JSON document on standard output in place of the text, errors included.", // 303
-    "This overview; after a command, that command's help.", // 304
-    "The program's version.", // 305
-    "Usage: %1", // 306
-    "%1: the address %2 has %3 parts; an address has four, separated by dots.", // 307
-    "A configuration named %1 already exists; --replace gives it these values.", // 308
-    "Configuration changed: %1", // 309
-    "Configuration unchanged: %1", // 310
-    "Would be created: %1", // 311
-    "Would be changed: %1", // 312
-    "Unchanged: %1.", // 313
-    "The wM-Bus mode, S or T; S when not given.", // 314
-    "The IP address; the dialog's default when not given.", // 315
-    "The subnet mask; the dialog's default when not given.", // 316
-    "The gateway, or none (the default) for no gateway.", // 317
-    "An existing configuration of the same name gets the new values and keeps its spelling.", // 318
-    "Writes nothing; shows each configuration's values before and after.", // 319
-    "Every configuration.", // 320
-    "The address the device answers at now.", // 321
-    "Does not write the firmware.", // 322
-    "Does not read the firmware back when finished.", // 323
-    "Does not write the configuration.", // 324
-    "Does not read the configuration back when finished.", // 325
+    "Find devices", // 302
+    "Adapter:", // 303
+    "Range:", // 304
+    "Stop", // 305
+    "Rescan", // 306
+    "Use", // 307
+    "Close", // 308
+    "Address", // 309
+    "MAC", // 310
+    "Answer", // 311
+    "Configurations", // 312
+    "echo", // 313
+    "ARP only", // 314
+    "conflict", // 315
+    "this computer", // 316
+    "No adapter of this computer is in the configuration's subnet: choose an adapter.", // 317
+    "%1 is not a range: give a.b.c.d/nn or a.b.c.d-e.f.g.h.", // 318
+    "The range %1 holds %2 addresses; at most %3 are swept.", // 319
+    "This computer has no adapter named %1 with an IPv4 address.", // 320
+    "No adapter is in the configuration's subnet: give --adapter NAME or --range.", // 321
+    "The search cannot run: %1", // 322
+    "%1 of %2 addresses asked, %3 answered.", // 323
+    "%1 of %2 addresses answered.", // 324
+    "Stopped after %1 of %2 addresses.", // 325
+    "The devices that answer in a range: hardware addresses, configurations.", // 326
+    "The help of one command, or this overview.", // 327
+    "One JSON document on standard output in place of the text, errors included.", // 328
+    "This overview; after a command, that command's help.", // 329
+    "The program's version.", // 330
+    "Usage: %1", // 331
+    "%1: the address %2 has %3 parts; an address has four, separated by dots.", // 332
+    "A configuration named %1 already exists; --replace gives it these values.", // 333
+    "Configuration changed: %1", // 334
+    "Configuration unchanged: %1", // 335
+    "Would be created: %1", // 336
+    "Would be changed: %1", // 337
+    "Unchanged: %1.", // 338
+    "The wM-Bus mode, S or T; S when not given.", // 339
+    "The IP address; the dialog's default when not given.", // 340
+    "The subnet mask; the dialog's default when not given.", // 341
+    "The gateway, or none (the default) for no gateway.", // 342
+    "An existing configuration of the same name gets the new values and keeps its spelling.", // 343
+    "Writes nothing; shows each configuration's values before and after.", // 344
+    "Every configuration.", // 345
+    "The address the device answers at now.", // 346
+    "Does not write the firmware.", // 347
+    "Does not read the firmware back when finished.", // 348
+    "Does not write the configuration.", // 349
+    "Does not read the configuration back when finished.", // 350
     "How long the device is waited for after the updater, 0 to 3600 seconds; without it, as the "
-    "program folder's settings say.", // 326
-    "Runs nothing; shows what the update would send.", // 327
-    "The settings were not saved to %1: %2", // 328
-    "Image SHA-256: %1", // 329
-    "Checks the chain of the journal's records instead of printing them.", // 330
-    "With --verify: checks too that the record this handover report names is in the journal.", // 331
-    "A program folder whose journals are read; once for each folder.", // 332
-    "Only the records of the device at this address.", // 333
+    "program folder's settings say.", // 351
+    "Runs nothing; shows what the update would send.", // 352
+    "The settings were not saved to %1: %2", // 353
+    "Image SHA-256: %1", // 354
+    "Checks the chain of the journal's records instead of printing them.", // 355
+    "With --verify: checks too that the record this handover report names is in the journal.", // 356
+    "A program folder whose journals are read; once for each folder.", // 357
+    "Only the records of the device at this address.", // 358
+    "The network adapter whose subnet is searched; without it and --range, the one that shares the "
+    "open configuration's subnet.", // 359
+    "The addresses to search: a subnet A.B.C.D/NN or FIRST-LAST.", // 360
+    "How long each request is waited for, 1 to 60000 milliseconds.", // 361
 };
 static_assert(std::ranges::none_of(texts, [](std::string_view text) { return text.empty(); }),
               "every entry of the string table needs its English text");

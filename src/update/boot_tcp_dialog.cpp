@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "common/product.h"
+#include "discovery/find_devices_dialog.h"
 #include "i18n/str.h"
 #include "platform/process.h"
 #include "update/commission.h"
@@ -148,6 +149,9 @@ void TFBootTCP::FormCreate()
     Btn_Ping->setIconSize(QSize(16, 16));
     LPing = make_label(this, "LPing", 151, 163, LabelStyle::bold);
     L_Ping_Hint = make_note_label(this, "L_Ping_Hint", note_left, ping_hint_top, note_width);
+    LL_Find_Devices = new LinkLabel(this);
+    LL_Find_Devices->setObjectName("LL_Find_Devices");
+    LL_Find_Devices->hide();
 
     // Page 2.
     L_Options = make_label(this, "L_Options", 16, 75, LabelStyle::bold);
@@ -194,6 +198,8 @@ void TFBootTCP::FormCreate()
     connect(Btn_Stop_Verify, &QPushButton::clicked, this, [this] { verify_stopped_ = true; });
     connect_guarded(LL_Report, &QLabel::linkActivated, this, services_.boxes,
                     [this] { LL_ReportClick(); });
+    connect_guarded(LL_Find_Devices, &QLabel::linkActivated, this, services_.boxes,
+                    [this] { LL_Find_DevicesClick(); });
     // The firmware file is missing only for an update that writes it.
     connect_guarded(CB_Firmware, &QCheckBox::toggled, this, services_.boxes,
                     [this] { show_summary(); });
@@ -304,7 +310,13 @@ void TFBootTCP::fit_to_notes()
         note->move(note_left, summary_top + page_2);
         page_2 += note->height();
     }
-    const int extra = std::max(note_height(L_Ping_Hint), page_2);
+    // Page 1 stacks the ping hint and the link to Find devices.
+    int page_1 = note_height(L_Ping_Hint);
+    if (LL_Find_Devices->isVisibleTo(this)) {
+        LL_Find_Devices->move(note_left, ping_hint_top + page_1 + note_gap);
+        page_1 += note_gap + LL_Find_Devices->height();
+    }
+    const int extra = std::max(page_1, page_2);
     const int grown = extra ? extra + note_gap : 0;
     P_Button->move(0, client_height - button_panel_height + grown);
     set_fixed_client_size(this, client_width, client_height + grown);
@@ -313,6 +325,11 @@ void TFBootTCP::fit_to_notes()
 void TFBootTCP::show_ping_hint(const std::string& text)
 {
     set_note(L_Ping_Hint, str(ctx_, Str::PingHint), text, note_colour);
+    if (!text.empty()) {
+        LL_Find_Devices->set_link(str(ctx_, Str::FindDevices), "find");
+        LL_Find_Devices->adjustSize();
+    }
+    LL_Find_Devices->setVisible(!text.empty());
     fit_to_notes();
 }
 
@@ -354,6 +371,19 @@ void TFBootTCP::show_summary()
     }
     set_note(L_Update_Summary, str(ctx_, Str::UpdateSummary), text, note_colour);
     fit_to_notes();
+}
+
+void TFBootTCP::LL_Find_DevicesClick()
+{
+    FindDevicesDialog find(ctx_, services_, this);
+    if (find.exec() != QDialog::Accepted || !find.chosen_address())
+        return;
+    const std::array<std::uint8_t, 4> octets = find.chosen_address()->octets();
+    for (std::size_t i = 0; i < 4; ++i)
+        E_IP[i]->setText(QString::number(octets[i]));
+    // The same address as before changes no field: the check is undone anyway.
+    address_edited();
+    Btn_Ping->setFocus(Qt::OtherFocusReason);
 }
 
 std::string TFBootTCP::ping_hint(const std::string& address) const

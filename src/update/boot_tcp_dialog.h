@@ -75,6 +75,9 @@ private:
     void show_update_event(const UpdateEvent& event);
     void show_report_link(bool shown);
     void LL_ReportClick();
+    // Opens "Find devices"; the address chosen there fills the four fields,
+    // and a new ping check is needed before Next.
+    void LL_Find_DevicesClick();
 
     AppContext& ctx_;
     Services& services_;
@@ -105,6 +108,8 @@ private:
     QPushButton* Btn_Ping = nullptr;
     QLabel* LPing = nullptr;
     QLabel* L_Ping_Hint = nullptr;
+    // Under the hint, shown with it.
+    LinkLabel* LL_Find_Devices = nullptr;
 
     QLabel* L_Options = nullptr;
     QCheckBox* CB_Firmware = nullptr;

@@ -12,6 +12,7 @@
 #include "i18n/lock_messages.h"
 #include "image/bin_image.h"
 #include "platform/host_info.h"
+#include "platform/neighbour_table.h"
 #include "update/reachability.h"
 #include "update/report.h"
 #include "update/updater_command.h"
@@ -277,6 +278,10 @@ CommissionResult run_update(const AppContext& ctx, const UpdateRequest& request,
                 switch (verified.outcome) {
                 case VerifyOutcome::answered:
                     r.verification = Verification::answered;
+                    // The box that answered, for the handover: the system
+                    // learnt its hardware address while it answered.
+                    if (const std::optional<std::string> mac = hardware_address_of(*address))
+                        record.mac = *mac;
                     break;
                 case VerifyOutcome::silent: {
                     r.verification = Verification::silent;

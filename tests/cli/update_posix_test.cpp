@@ -120,6 +120,11 @@ TEST_F(UpdateTest, UpdateScriptsAWholeCommissioning)
                                           (dir / "MASTER" / "sim48213.sim").string() + "\n" +
                                           c.image() + "\n");
     EXPECT_EQ(read_file(fs::path(c.folder) / "updater.log"), "updating\n");
+    // The box that answered is named by its hardware address.
+    const auto records = read_journal(c.folder);
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->records.size(), 1u);
+    EXPECT_EQ(records->records[0].mac.size(), 17u) << records->records[0].mac;
 
     const CliOutcome options = cli({"update", "Plant A", "--device", " 10.77.1.021 ",
                                     "--no-firmware", "--no-read-firmware", "--no-read-conf"});

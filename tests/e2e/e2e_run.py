@@ -499,12 +499,13 @@ def run(s):
             os.path.join(prog, "MASTER", "sim48213.sim"),
             os.path.join(plant, "bin", "bank.bin")]
     check(got == want, f"updater arguments {got}, expected {want}")
-    # The stand-in ends with 0: the device is checked where its settings put
-    # it (127.1.2.3, loopback), and the verdict is green.
-    wait_journal_row(plant, "answered")
+    # The stand-in ends with 0: the device would be checked where its
+    # settings put it (127.1.2.3), but loopback is this computer, whose answer
+    # is never the device's: the verdict is "not verified", in amber.
+    wait_journal_row(plant, "this computer")
     time.sleep(0.3)
-    check(s.count_colour(boot, (0, 190, 350, s.height_of(boot) - 40), (0, 128, 0)) > 20,
-          "no green verdict on page 2 after a commissioned update")
+    check(s.count_colour(boot, (0, 190, 350, s.height_of(boot) - 40), (160, 96, 0)) > 20,
+          "no amber verdict on page 2 after an update checked at this computer's address")
     s.screenshot(boot, "update-verdict")
     s.key_to(boot, "Escape")
     s.wait_gone(boot, "the device update dialog")

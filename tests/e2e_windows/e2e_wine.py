@@ -209,8 +209,9 @@ def run(s):
             win_prog + "\\PROJECTS\\Plant A\\bin\\bank.bin"]
     check(lines[2:] == want,
           f"updater arguments {lines[2:]}, expected {want}; command line {lines[0]!r}")
-    # The stand-in ends with 0: the device is checked at 127.1.2.3 (loopback).
-    e2e.wait_journal_row(plant, "answered")
+    # The stand-in ends with 0: the device would be checked at 127.1.2.3,
+    # loopback, which is this computer: "not verified", never "answered".
+    e2e.wait_journal_row(plant, "this computer")
     s.screenshot(boot, "update-verdict")
     s.key_to(boot, "Escape")
     s.wait_gone(boot, "the device update dialog")
