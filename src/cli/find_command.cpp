@@ -27,8 +27,12 @@ public:
             return;
         shown_done_ = asked == total;
         next_ = now + std::chrono::seconds(1);
-        run_.complain(Str::FindProgress,
-                      {std::to_string(asked), std::to_string(total), std::to_string(answered)});
+        // Progress, not a refusal: standard error under --json too.
+        run_.err << "trellan: "
+                 << str(run_.ctx, Str::FindProgress,
+                        {std::to_string(asked), std::to_string(total), std::to_string(answered)})
+                 << '\n';
+        run_.err.flush();
     }
 
 private:
@@ -39,28 +43,28 @@ private:
 
 class FindCommand : public Command {
 public:
-    std::string_view name() const override { return "find"; }
-    std::string_view synopsis() const override
+    FindCommand()
+        : Command(
+              {.name = "find",
+               .description = Str::CliHelpFind,
+               .options = {
+                   {.name = "--adapter", .value = "NAME", .help = Str::CliOptAdapter},
+                   {.name = "--range", .value = "A.B.C.D/NN|FIRST-LAST", .help = Str::CliOptRange},
+                   {.name = "--timeout-ms", .value = "N", .help = Str::CliOptTimeoutMs}}})
     {
-        return "[--adapter NAME] [--range A.B.C.D/NN|FIRST-LAST] [--timeout-ms N]";
     }
-    Str description() const override { return Str::CliHelpFind; }
 
-    int run(CommandRun& run) const override
+    int run(CommandRun& run, const CommandArgs& args) const override
     {
-        const std::optional<CommandArgs> args =
-            parse(run, {"--adapter", "--range", "--timeout-ms"}, {});
-        if (!args)
-            return exit_usage;
-        if (!args->operands.empty())
-            return wrong_use(run);
         SweepTiming timing;
-        if (const std::optional<std::string> text = args->value("--timeout-ms")) {
+        if (const std::optional<std::string> text = args.value("--timeout-ms")) {
             const char* end = text->data() + text->size();
             const auto [stop, ec] = std::from_chars(text->data(), end, timing.timeout_ms);
             if (ec != std::errc() || stop != end || timing.timeout_ms == 0 ||
                 timing.timeout_ms > max_timeout_ms) {
                 run.complain(Str::CliBadValue, {*text, "--timeout-ms"});
+                if (!run.json_output())
+                    run.err << usage_text(run.ctx, &spec()) << '\n';
                 return exit_usage;
             }
         }
@@ -71,8 +75,8 @@ public:
             run.complain(Str::FindSweepFailed, {adapters.message()});
             return exit_failed;
         }
-        std::string adapter = args->value("--adapter").value_or("");
-        const std::string range = args->value("--range").value_or("");
+        std::string adapter = args.value("--adapter").value_or("");
+        const std::string range = args.value("--range").value_or("");
         if (adapter.empty() && range.empty()) {
             // As the window: the adapter that shares the open configuration's
             // subnet.
@@ -105,10 +109,28 @@ public:
         for (const FoundDevice& device : outcome.devices) {
             devices += device.this_computer ? 0 : 1;
             text += device_line(ctx, device);
+            Json macs = Json::array();
+            for (const std::string& mac : device.hardware_addresses)
+                macs.push_back(mac);
+            run.result(Json{{"address", device.address.text()},
+                            {"macs", std::move(macs)},
+                            {"conflict", device.conflict()},
+                            {"by", device.by == AnsweredBy::echo ? "echo" : "arp"},
+                            {"this_computer", device.this_computer},
+                            {"configurations", device.configurations}});
         }
         run.out << text;
         run.out.flush();
-        run.complain(Str::FindDone, {std::to_string(devices), std::to_string(outcome.total)});
+        // The count is said on standard error; under --json it is an error
+        // only when no device answered.
+        const std::string done =
+            str(ctx, Str::FindDone, {std::to_string(devices), std::to_string(outcome.total)});
+        if (!run.json_output()) {
+            run.err << "trellan: " << done << '\n';
+            run.err.flush();
+        } else if (devices == 0) {
+            run.complain(done);
+        }
         return devices > 0 ? exit_ok : exit_failed;
     }
 

@@ -13,42 +13,29 @@ namespace {
 
 class HistoryCommand : public Command {
 public:
-    std::string_view name() const override { return "history"; }
-    std::string_view synopsis() const override
+    // --dir stands once for each folder; after the command's word it is the
+    // command's, not the program's.
+    HistoryCommand()
+        : Command({.name = "history",
+                   .description = Str::CliHelpHistory,
+                   .options = {
+                       {.name = "--dir",
+                        .value = "FOLDER",
+                        .help = Str::CliOptHistoryDir,
+                        .required = true,
+                        .repeatable = true},
+                       {.name = "--device", .value = "ADDRESS", .help = Str::CliOptHistoryDevice}}})
     {
-        return "--dir FOLDER [--dir FOLDER ...] [--device ADDRESS]";
     }
-    Str description() const override { return Str::CliHelpHistory; }
-    bool owns_dir_option() const override { return true; }
 
-    int run(CommandRun& run) const override
+    int run(CommandRun& run, const CommandArgs& args) const override
     {
-        // --dir stands once for each folder, so the options are read here.
-        std::vector<std::string> folders;
-        std::string device;
-        for (std::size_t i = 0; i < run.args.size(); ++i) {
-            const std::string& arg = run.args[i];
-            const std::size_t equals = arg.find('=');
-            const std::string option = arg.substr(0, equals);
-            if (option != "--dir" && option != "--device") {
-                run.complain(Str::CliUnknownOption, {std::string(name()), arg});
-                return exit_usage;
-            }
-            std::string value;
-            if (equals != std::string::npos) {
-                value = arg.substr(equals + 1);
-            } else if (i + 1 < run.args.size()) {
-                value = run.args[++i];
-            } else {
-                run.complain(Str::CliMissingValue, {option});
-                return exit_usage;
-            }
-            (option == "--dir" ? folders.emplace_back() : device) = value;
-        }
-        if (folders.empty())
-            return wrong_use(run);
+        const std::vector<std::string> folders = args.all_values("--dir");
+        const std::string device = args.value("--device").value_or("");
         if (!device.empty() && !is_device_name(device)) {
             run.complain(Str::CliBadValue, {device, "--device"});
+            if (!run.json_output())
+                run.err << usage_text(run.ctx, &spec()) << '\n';
             return exit_usage;
         }
         for (const std::string& folder : folders) {
@@ -71,6 +58,11 @@ public:
             fields.insert(fields.end(), {entry.configuration, entry.computer,
                                          entry.chain_holds ? "true" : "false"});
             run.out << csv_record(fields);
+            Json result = journal_json(entry.record);
+            result["configuration"] = entry.configuration;
+            result["computer"] = entry.computer;
+            result["chain_holds"] = entry.chain_holds;
+            run.result(std::move(result));
         }
         run.out.flush();
         int status = exit_ok;

@@ -21,19 +21,17 @@ namespace {
 
 class RenameCommand : public Command {
 public:
-    std::string_view name() const override { return "rename"; }
-    std::string_view synopsis() const override { return "FOLDER NEW"; }
-    Str description() const override { return Str::CliHelpRename; }
-
-    int run(CommandRun& run) const override
+    RenameCommand()
+        : Command({.name = "rename",
+                   .description = Str::CliHelpRename,
+                   .operands = {{.placeholder = "FOLDER"}, {.placeholder = "NEW"}}})
     {
-        const std::optional<CommandArgs> args = parse(run, {}, {});
-        if (!args)
-            return exit_usage;
-        if (args->operands.size() != 2)
-            return wrong_use(run);
-        const std::string& folder = args->operands[0];
-        const std::string& new_name = args->operands[1];
+    }
+
+    int run(CommandRun& run, const CommandArgs& args) const override
+    {
+        const std::string& folder = args.operands[0];
+        const std::string& new_name = args.operands[1];
         const AppContext& ctx = run.ctx;
         if (projects_folder_replaced(ctx.Dir_Projects)) {
             run.complain(Str::ProjectsNotAFolder);
@@ -77,6 +75,7 @@ public:
             return exit_failed;
         }
         run.out << str(ctx, Str::CliRenamed, {printable_name(*from), new_name}) << '\n';
+        run.result(Json{{"from", printable_name(*from)}, {"name", new_name}});
         return exit_ok;
     }
 

@@ -371,6 +371,43 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "its name differs only in case from %1, which is offered.", // 334
     "ParGen.xml of this configuration was changed by another program while this window was open. "
     "Replace it with the values shown here? No keeps the file and shows its values.", // 335
+    "The help of one command, or this overview.", // 336
+    "One JSON document on standard output in place of the text, errors included.", // 337
+    "This overview; after a command, that command's help.", // 338
+    "The program's version.", // 339
+    "Usage: %1", // 340
+    "%1: the address %2 has %3 parts; an address has four, separated by dots.", // 341
+    "A configuration named %1 already exists; --replace gives it these values.", // 342
+    "Configuration changed: %1", // 343
+    "Configuration unchanged: %1", // 344
+    "Would be created: %1", // 345
+    "Would be changed: %1", // 346
+    "Unchanged: %1.", // 347
+    "The wM-Bus mode, S or T; S when not given.", // 348
+    "The IP address; the dialog's default when not given.", // 349
+    "The subnet mask; the dialog's default when not given.", // 350
+    "The gateway, or none (the default) for no gateway.", // 351
+    "An existing configuration of the same name gets the new values and keeps its spelling.", // 352
+    "Writes nothing; shows each configuration's values before and after.", // 353
+    "Every configuration.", // 354
+    "The address the device answers at now.", // 355
+    "Does not write the firmware.", // 356
+    "Does not read the firmware back when finished.", // 357
+    "Does not write the configuration.", // 358
+    "Does not read the configuration back when finished.", // 359
+    "How long the device is waited for after the updater, 0 to 3600 seconds; without it, as the "
+    "program folder's settings say.", // 360
+    "Runs nothing; shows what the update would send.", // 361
+    "The settings were not saved to %1: %2", // 362
+    "Image SHA-256: %1", // 363
+    "Checks the chain of the journal's records instead of printing them.", // 364
+    "With --verify: checks too that the record this handover report names is in the journal.", // 365
+    "A program folder whose journals are read; once for each folder.", // 366
+    "Only the records of the device at this address.", // 367
+    "The network adapter whose subnet is searched; without it and --range, the one that shares the "
+    "open configuration's subnet.", // 368
+    "The addresses to search: a subnet A.B.C.D/NN or FIRST-LAST.", // 369
+    "How long each request is waited for, 1 to 60000 milliseconds.", // 370
 };
 static_assert(std::ranges::none_of(texts, [](std::string_view text) { return text.empty(); }),
               "every entry of the string table needs its English text");

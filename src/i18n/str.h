@@ -364,10 +364,48 @@ enum class Str : int {
     NotOfferedCaseTwin = 334, // "its name differs only in case from %1, which is offered."
     ParGenChangedOutside =
         335, // "ParGen.xml of this configuration was changed by another progra..."
+    CliHelpHelp = 336, // "The help of one command, or this overview."
+    CliHelpJson = 337, // "One JSON document on standard output in place of the text, erro..."
+    CliHelpHelpOption = 338, // "This overview; after a command, that command's help."
+    CliHelpVersion = 339, // "The program's version."
+    CliUsage = 340, // "Usage: %1"
+    CliAddressParts = 341, // "%1: the address %2 has %3 parts; an address has four, separated..."
+    CliNameTaken = 342, // "A configuration named %1 already exists; --replace gives it the..."
+    CliReplaced = 343, // "Configuration changed: %1"
+    CliUnchanged = 344, // "Configuration unchanged: %1"
+    CliWouldCreate = 345, // "Would be created: %1"
+    CliWouldReplace = 346, // "Would be changed: %1"
+    CliImportUnchanged = 347, // "Unchanged: %1."
+    CliOptMode = 348, // "The wM-Bus mode, S or T; S when not given."
+    CliOptIp = 349, // "The IP address; the dialog's default when not given."
+    CliOptMask = 350, // "The subnet mask; the dialog's default when not given."
+    CliOptGateway = 351, // "The gateway, or none (the default) for no gateway."
+    CliOptReplace = 352, // "An existing configuration of the same name gets the new values ..."
+    CliOptDryRun = 353, // "Writes nothing; shows each configuration's values before and af..."
+    CliOptAll = 354, // "Every configuration."
+    CliOptDevice = 355, // "The address the device answers at now."
+    CliOptNoFirmware = 356, // "Does not write the firmware."
+    CliOptNoReadFirmware = 357, // "Does not read the firmware back when finished."
+    CliOptNoConf = 358, // "Does not write the configuration."
+    CliOptNoReadConf = 359, // "Does not read the configuration back when finished."
+    CliOptVerifySeconds =
+        360, // "How long the device is waited for after the updater, 0 to 3600 ..."
+    CliOptDryRunUpdate = 361, // "Runs nothing; shows what the update would send."
+    SettingsNotSaved = 362, // "The settings were not saved to %1: %2"
+    CliImageSha256 = 363, // "Image SHA-256: %1"
+    CliOptJournalVerify =
+        364, // "Checks the chain of the journal's records instead of printing t..."
+    CliOptJournalReport =
+        365, // "With --verify: checks too that the record this handover report ..."
+    CliOptHistoryDir = 366, // "A program folder whose journals are read; once for each folder."
+    CliOptHistoryDevice = 367, // "Only the records of the device at this address."
+    CliOptAdapter = 368, // "The network adapter whose subnet is searched; without it and --..."
+    CliOptRange = 369, // "The addresses to search: a subnet A.B.C.D/NN or FIRST-LAST."
+    CliOptTimeoutMs = 370, // "How long each request is waited for, 1 to 60000 milliseconds."
 };
 
 // Entries in the table; a language file line outside 0..lang_count-1 is ignored.
-inline constexpr int lang_count = static_cast<int>(Str::ParGenChangedOutside) + 1;
+inline constexpr int lang_count = static_cast<int>(Str::CliOptTimeoutMs) + 1;
 
 // The entry's present text; empty while the table is not loaded.
 const std::string& str(const AppContext& ctx, Str id);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "cli_fixture.h"
 #include "common/csv.h"
@@ -181,6 +182,40 @@ TEST_F(JournalHistoryTest, HistoryMergesProgramFoldersGivenAfterTheCommand)
     EXPECT_EQ(no_projects.err,
               "trellan: " + text_of(Str::CliNoProjects, {utf8_from_path(dir / "A" / "PROJECTS")}) +
                   "\n");
+}
+
+// --json of the check and of the timeline: the same facts as the text.
+TEST_F(JournalHistoryTest, JsonOfTheCheckAndOfTheTimeline)
+{
+    ASSERT_EQ(cli({"new", "Plant A"}).status, 0);
+    write_journal(configuration("Plant A").folder, 3, "laptop");
+    const CliOutcome holds = cli({"--json", "journal", "Plant A", "--verify"});
+    EXPECT_EQ(holds.status, 0);
+    const nlohmann::json held = nlohmann::json::parse(holds.out).at("results")[0];
+    EXPECT_EQ(held.at("holds"), true);
+    EXPECT_TRUE(held.at("first_bad").is_null());
+    EXPECT_EQ(held.at("reason"), text_of(Str::ChainHolds, {"3"}));
+
+    std::string edited = read_file(journal_file());
+    edited.replace(edited.find("2026-12-11T09:00:00"), 19, "2026-12-11T10:00:00");
+    write_file(journal_file(), edited);
+    const CliOutcome broken = cli({"--json", "journal", "Plant A", "--verify"});
+    EXPECT_EQ(broken.status, 1);
+    const nlohmann::json doc = nlohmann::json::parse(broken.out);
+    EXPECT_EQ(doc.at("results")[0].at("holds"), false);
+    EXPECT_EQ(doc.at("results")[0].at("first_bad"), 2);
+    EXPECT_EQ(doc.at("errors")[0].at("reason"), text_of(Str::ChainChanged, {"2", "3"}));
+
+    const std::string a = utf8_from_path(dir / "A");
+    write_journal(join_path(a, "PROJECTS/Hall 1"), 2, "laptop-a");
+    const CliOutcome history = cli({"--json", "history", "--dir", a});
+    EXPECT_EQ(history.status, 0) << history.out;
+    const nlohmann::json timeline = nlohmann::json::parse(history.out).at("results");
+    ASSERT_EQ(timeline.size(), 2u);
+    EXPECT_EQ(timeline[0].at("configuration"), "Hall 1");
+    EXPECT_EQ(timeline[0].at("computer"), "laptop-a");
+    EXPECT_EQ(timeline[0].at("chain_holds"), true);
+    EXPECT_EQ(timeline[1].at("time"), "2026-12-12T09:00:00+01:00");
 }
 
 } // namespace

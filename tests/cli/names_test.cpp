@@ -59,13 +59,19 @@ TEST_F(NamesTest, EveryCommandFindsAConfigurationInAnyCase_andNoneMakesASecond)
 
     const CliOutcome twin = cli({"new", "PLANT ä"});
     EXPECT_EQ(twin.status, 1);
-    EXPECT_EQ(twin.err, "trellan: " + text_of(Str::NameExists) + "\n");
+    EXPECT_EQ(twin.err, "trellan: " + text_of(Str::CliNameTaken, {"Plant Ä"}) + "\n")
+        << "names the existing spelling and --replace";
 
     const std::string sheet_text = "name,ip\nPLANT Ä,10.0.0.9\n";
     const CliOutcome refused = cli({"import", sheet(sheet_text)});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err,
-              "trellan: " + text_of(Str::CliSheetLine, {"2", text_of(Str::NameExists)}) + "\n");
+    EXPECT_EQ(refused.err.rfind(
+                  "trellan: " +
+                      text_of(Str::CliSheetLine, {"2", text_of(Str::CliNameTaken, {"Plant Ä"})}) +
+                      "\n",
+                  0),
+              0u)
+        << refused.err;
     const CliOutcome replaced = cli({"import", sheet(sheet_text), "--replace"});
     EXPECT_EQ(replaced.status, 0) << replaced.err;
     EXPECT_EQ(replaced.out, text_of(Str::CliImportDone, {"0", "1", "0"}) + "\n");
@@ -90,9 +96,13 @@ TEST_F(NamesTest, NamesThatAreNotUtf8OrHideCharactersAreRefused)
                                               "a\xE2\x80\x8F"
                                               "b,10.0.0.3\r\n")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "trellan: " + text_of(Str::CliSheetLine, {"3", text_of(Str::NameNotValid)}) +
-                         "\n" + "trellan: " +
-                         text_of(Str::CliSheetLine, {"4", text_of(Str::NameNotValid)}) + "\n");
+    EXPECT_EQ(
+        r.err.rfind(
+            "trellan: " + text_of(Str::CliSheetLine, {"3", text_of(Str::NameNotValid)}) + "\n" +
+                "trellan: " + text_of(Str::CliSheetLine, {"4", text_of(Str::NameNotValid)}) + "\n",
+            0),
+        0u)
+        << r.err;
     EXPECT_EQ(folders(), std::vector<std::string>{"Good"});
 }
 
@@ -155,7 +165,10 @@ TEST_F(NamesTest, RenameMendsWhatListLeavesOut)
          1,
          "trellan: " + text_of(Str::CliNoConfiguration, {"Nobody"}) + "\n"},
         {{"rename", "Link", "Linked"}, 1, not_offered("Link", Str::NotOfferedLink)},
-        {{"rename", "Mended"}, 2, "trellan: " + text_of(Str::CliWrongArguments, {"rename"}) + "\n"},
+        {{"rename", "Mended"},
+         2,
+         "trellan: " + text_of(Str::CliWrongArguments, {"rename"}) + "\n" +
+             text_of(Str::CliUsage, {"trellan rename FOLDER NEW"}) + "\n"},
     };
     for (const Refusal& c : refusals) {
         SCOPED_TRACE(c.args[1] + " -> " + (c.args.size() > 2 ? c.args[2] : ""));

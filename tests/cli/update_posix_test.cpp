@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "cli_fixture.h"
@@ -213,16 +214,68 @@ TEST_F(UpdateTest, TwoUpdatesAtOnce_startOneUpdater)
 }
 
 // What the dialog refuses before the updater starts, the console refuses
-// too; nothing is started.
+// too; nothing is started. An address that is no address is a wrong command
+// line.
 TEST_F(UpdateTest, RefusalsBeforeTheUpdater)
 {
     ASSERT_EQ(cli({"new", "Plant A", "--ip", "127.0.0.1", "--mask", "255.0.0.0"}).status, 0);
     stand_in_updater(0);
-    EXPECT_EQ(cli({"update", "Plant A", "--device", "127.0.0.300"}).status, 1);
-    EXPECT_EQ(cli({"update", "Plant A", "--device", "localhost"}).status, 1);
+    EXPECT_EQ(cli({"update", "Plant A", "--device", "127.0.0.300"}).status, 2);
+    EXPECT_EQ(cli({"update", "Plant A", "--device", "localhost"}).status, 2);
     write_file(configuration("Plant A").pargen(), "<Par_Gen>");
     EXPECT_EQ(cli({"update", "Plant A", "--device", "127.0.0.1"}).status, 1);
     EXPECT_FALSE(fs::exists(args_file()));
+}
+
+// --json: the verdict with the journal record and the report for a script;
+// --dry-run the summary, with nothing run and nothing written.
+TEST_F(UpdateTest, JsonGivesTheVerdictAndTheDryRunTheSummary)
+{
+    REQUIRE_DEVICE_NETWORK();
+    ASSERT_EQ(cli({"new", "Plant A", "--ip", "10.77.1.22", "--mask", "255.255.255.0"}).status, 0);
+    stand_in_updater(0, "ip -n trellan-dev-" + std::to_string(::getpid()) +
+                            "-0 addr replace 10.77.1.22/24 dev tv0d");
+
+    const CliOutcome planned = cli(
+        {"--json", "update", "plant a", "--device", "10.77.1.21", "--no-firmware", "--dry-run"});
+    EXPECT_EQ(planned.status, 0) << planned.out;
+    const nlohmann::json summary = nlohmann::json::parse(planned.out);
+    const nlohmann::json& lines = summary.at("results")[0].at("summary");
+    EXPECT_EQ(summary.at("results")[0].at("name"), "Plant A");
+    EXPECT_EQ(summary.at("results")[0].at("device"), "10.77.1.21");
+    ASSERT_FALSE(lines.empty());
+    const CliOutcome text =
+        cli({"update", "Plant A", "--device", "10.77.1.21", "--no-firmware", "--dry-run"});
+    std::string joined;
+    for (const nlohmann::json& line : lines)
+        joined += line.get<std::string>() + "\n";
+    EXPECT_EQ(text.out, joined) << "the same facts as the text";
+    EXPECT_FALSE(fs::exists(args_file())) << "--dry-run ran the updater";
+    EXPECT_FALSE(fs::exists(configuration("Plant A").image())) << "--dry-run wrote the image";
+
+    const CliOutcome done =
+        cli({"--json", "update", "Plant A", "--device", "10.77.1.21", "--verify-seconds", "10"});
+    EXPECT_EQ(done.status, 0) << done.out << done.err;
+    const nlohmann::json doc = nlohmann::json::parse(done.out);
+    const nlohmann::json& result = doc.at("results")[0];
+    EXPECT_EQ(result.at("verdict"), "commissioned");
+    EXPECT_EQ(result.at("exit_code"), 0);
+    EXPECT_EQ(result.at("device"), "10.77.1.21");
+    EXPECT_EQ(result.at("report"), configuration("Plant A").report());
+    const Result<JournalContents> journal = read_journal(configuration("Plant A").folder);
+    ASSERT_TRUE(journal.ok());
+    ASSERT_EQ(journal->records.size(), 1u);
+    EXPECT_EQ(result.at("journal").at("image_sha256"), journal->records[0].image_sha256);
+    EXPECT_EQ(result.at("journal").at("verification"), "answered");
+    EXPECT_FALSE(result.at("messages").empty());
+
+    stand_in_updater(3);
+    const CliOutcome failed = cli({"--json", "update", "Plant A", "--device", "10.77.1.22"});
+    EXPECT_EQ(failed.status, 1);
+    const nlohmann::json failure = nlohmann::json::parse(failed.out);
+    EXPECT_EQ(failure.at("results")[0].at("verdict"), "failed");
+    EXPECT_EQ(failure.at("results")[0].at("exit_code"), 3);
+    EXPECT_FALSE(failure.at("errors").empty());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "comm/pargen_file.h"
 #include "common/ipv4.h"
 #include "discovery/netns_lab.h"
@@ -86,6 +88,24 @@ TEST_F(FindCommandTest, ListsEveryDeviceWithItsHardwareAddressTheConflictAndTheC
     // Progress and the count on standard error.
     EXPECT_NE(run.err.find("254 of 254 addresses asked"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("5 of 254 addresses answered."), std::string::npos) << run.err;
+}
+
+// --json: one result per device with the facts of its line.
+TEST_F(FindCommandTest, JsonGivesEveryDevice)
+{
+    const FindRun run = find("--adapter br0 --json");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const nlohmann::json doc = nlohmann::json::parse(run.out);
+    const nlohmann::json& devices = doc.at("results");
+    ASSERT_EQ(devices.size(), 6u) << run.out;
+    EXPECT_EQ(devices[0].at("address"), "10.77.0.1");
+    EXPECT_EQ(devices[0].at("this_computer"), true);
+    EXPECT_EQ(devices[2].at("address"), "10.77.0.12");
+    EXPECT_EQ(devices[2].at("macs"), nlohmann::json::array({"02:77:00:00:00:12"}));
+    EXPECT_EQ(devices[2].at("configurations"), nlohmann::json::array({"Hall 1"}));
+    EXPECT_EQ(devices[4].at("by"), "arp");
+    EXPECT_EQ(devices[5].at("conflict"), true);
+    EXPECT_TRUE(doc.at("errors").empty());
 }
 
 TEST_F(FindCommandTest, ExitStatusesForNoDeviceAndForWrongCommandLines)

@@ -211,9 +211,9 @@ TEST(WindowsProcess, aProcessTheProgramStarts_isWaitedFor)
     LaunchOptions named;
     named.job_names = {device, configuration};
     EXPECT_FALSE(named_job_running(device));
-    EXPECT_EQ(start_program_and_wait(utf8_from_path(program), "", system_clock(), 200, 10, named)
-                  .kind,
-              LaunchOutcome::Kind::still_running);
+    EXPECT_EQ(
+        start_program_and_wait(utf8_from_path(program), "", system_clock(), 200, 10, named).kind,
+        LaunchOutcome::Kind::still_running);
     EXPECT_TRUE(last_started_program_running());
     EXPECT_TRUE(named_job_running(device));
     EXPECT_TRUE(named_job_running(configuration));

@@ -99,8 +99,8 @@ TEST_F(ChainTest, WrittenJournalHoldsAndEveryChangeIsNamed)
          5},
         {"record without the chain column added",
          [](auto& l) {
-             l.insert(l.begin() + 3, "2026-12-13T12:00:00+01:00,x,1.2.3.4,NO NO NO NO,S,1.2.3.4,"
-                                     "255.0.0.0,,aa,ended,0,answered,1");
+             l.emplace(l.begin() + 3, "2026-12-13T12:00:00+01:00,x,1.2.3.4,NO NO NO NO,S,1.2.3.4,"
+                                      "255.0.0.0,,aa,ended,0,answered,1");
          },
          ChainFault::unchained, 3, 0},
     };
