@@ -164,7 +164,7 @@ def main():
     module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True)
     params = module.params
 
-    arguments = [params['name']]
+    arguments = []
     for option in ('mode', 'ip', 'mask'):
         if params[option] is not None:
             arguments += ['--' + option, params[option]]
@@ -174,6 +174,8 @@ def main():
     arguments.append('--replace')
     if module.check_mode:
         arguments.append('--dry-run')
+    # The name after "--": a name may begin with a dash.
+    arguments += ['--', params['name']]
 
     rc, document, stderr = run_trellan(module, 'new', arguments)
     results = document['results']

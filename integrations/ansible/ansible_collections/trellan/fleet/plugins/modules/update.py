@@ -200,7 +200,7 @@ def as_int(value):
 def earlier_commissioning(module, params):
     """The last journal record when it shows this image answered at this
     device, with the configuration's folder; else (None, folder)."""
-    rc, shown, stderr = run_trellan(module, 'show', [params['name']])
+    rc, shown, stderr = run_trellan(module, 'show', ['--', params['name']])
     if rc != 0 or not shown.get('ok') or not shown['results']:
         module.fail_json(msg=error_text(shown, stderr), rc=rc, verdict='failed',
                          exit_code=None, journal=None, report=None,
@@ -211,7 +211,7 @@ def earlier_commissioning(module, params):
     device = dotted_address(params['device'])
     if not image or not device:
         return None, folder
-    rc, journal, stderr = run_trellan(module, 'journal', [params['name']])
+    rc, journal, stderr = run_trellan(module, 'journal', ['--', params['name']])
     if rc != 0 or not journal.get('ok') or not journal['results']:
         return None, folder
     last = journal['results'][-1]
@@ -247,7 +247,7 @@ def main():
                              msg='the journal shows this image commissioned at %s'
                                  % params['device'])
 
-    arguments = [params['name'], '--device', params['device']]
+    arguments = ['--device', params['device']]
     for option, flag in (('firmware', '--no-firmware'), ('read_firmware', '--no-read-firmware'),
                          ('configuration', '--no-conf'), ('read_configuration', '--no-read-conf')):
         if not params[option]:
@@ -256,14 +256,14 @@ def main():
         arguments += ['--verify-seconds', str(params['verify_seconds'])]
 
     if module.check_mode:
-        rc, document, stderr = run_trellan(module, 'update', arguments + ['--dry-run'])
+        rc, document, stderr = run_trellan(module, 'update', arguments + ['--dry-run', '--', params['name']])
         results = document['results']
         if rc != 0 or not document.get('ok') or not results:
             module.fail_json(msg=error_text(document, stderr), rc=rc,
                              errors=document.get('errors') or [])
         module.exit_json(changed=True, summary=results[0].get('summary') or [])
 
-    rc, document, stderr = run_trellan(module, 'update', arguments)
+    rc, document, stderr = run_trellan(module, 'update', arguments + ['--', params['name']])
     results = document['results']
     result = results[0] if results and isinstance(results[0], dict) else {}
     response = dict(
