@@ -10,7 +10,7 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core libx11-dev
     qt6-translations-l10n at-spi2-core gir1.2-atspi-2.0 python3-gi dbus
     iproute2 python3 clang libclang-rt-dev clang-format
-    ansible-core
+    ansible-core pycodestyle yamllint
 )
 
 missing=()
