@@ -163,8 +163,6 @@ class InventoryTest(unittest.TestCase):
         cases = {
             'no name column': (b'plugin: trellan.fleet.sheet\npath: noname.csv\n',
                                'noname.csv', b'mode,ip\nS,10.0.0.1\n', 'no "name" column'),
-            'not UTF-8': (b'plugin: trellan.fleet.sheet\npath: latin.csv\n',
-                          'latin.csv', b'name\nS\xfcd\n', 'utf-8'),
             'missing': (b'plugin: trellan.fleet.sheet\npath: nowhere.csv\n', None, None, 'nowhere.csv'),
         }
         for case, (yaml_text, sheet, data, message) in cases.items():
@@ -174,6 +172,11 @@ class InventoryTest(unittest.TestCase):
                 inventory, stderr = self.inventory(self.write('s.yml', yaml_text))
                 self.assertIsNone(inventory)
                 self.assertIn(message, stderr)
+        # Not UTF-8 and no byte-order mark: Windows-1252, as the import reads it.
+        inventory, stderr = self.inventory(self.write('ansi.csv', b'name;site\nHalle S\xfcd;Stra\xdfe \x80\n'))
+        self.assertIsNotNone(inventory, stderr)
+        self.assertEqual(self.hostvars(inventory)['Halle_S_d']['configuration'], 'Halle Süd')
+        self.assertEqual(self.hostvars(inventory)['Halle_S_d']['site'], 'Straße €')
         # A quote never closed: the rows before it are read, with a warning.
         inventory, stderr = self.inventory(self.write('torn.csv', b'name\nA\n"B\nC\n'))
         self.assertIsNotNone(inventory, stderr)

@@ -17,7 +17,8 @@ description:
     one of C(,), C(;) and tab that the header row holds most often outside quotes,
     a comma when none is more frequent. Fields are quoted as RFC 4180 says (separators,
     quotes and line breaks inside quotes). The file is UTF-8 with or without a
-    byte-order mark, or UTF-16 with a byte-order mark.
+    byte-order mark, or UTF-16 with a byte-order mark; a file without a mark that is
+    not UTF-8 is read as Windows-1252, as C(trellan import) reads it on Linux.
   - The host's name is a safe form of the configuration's name, each character other
     than an ASCII letter, a digit, C(-), C(_) and C(.) replaced by C(_); where two rows
     would give the same host name, the later one gets C(_2), C(_3) and so on.
@@ -96,14 +97,27 @@ UNSAFE_GROUP_CHARACTERS = re.compile(r'[^A-Za-z0-9_]')
 VARIABLE_NAME = re.compile(r'^[a-z_][a-z0-9_]*$')
 
 
+def c1_control(error):
+    """A byte that Windows-1252 leaves undefined stands for the C1 control
+    of its value, as Windows reads it."""
+    return (u''.join(chr(b) for b in bytearray(error.object[error.start:error.end])), error.end)
+
+
+codecs.register_error('trellan_c1_control', c1_control)
+
+
 def decode_sheet(data):
-    """The sheet's text: UTF-16 after its byte-order mark, else UTF-8 (with or
-    without a byte-order mark)."""
-    if data.startswith(codecs.BOM_UTF16_LE) or data.startswith(codecs.BOM_UTF16_BE):
-        return data.decode('utf-16')
+    """The sheet's text as the console's import reads it: UTF-8 after a UTF-8
+    byte-order mark, UTF-16 after a UTF-16 one; without a mark UTF-8, or
+    Windows-1252 where the bytes are not UTF-8."""
     if data.startswith(codecs.BOM_UTF8):
-        data = data[len(codecs.BOM_UTF8):]
-    return data.decode('utf-8')
+        return data[len(codecs.BOM_UTF8):].decode('utf-8', 'replace')
+    if data.startswith(codecs.BOM_UTF16_LE) or data.startswith(codecs.BOM_UTF16_BE):
+        return data.decode('utf-16', 'replace')
+    try:
+        return data.decode('utf-8')
+    except UnicodeDecodeError:
+        return data.decode('cp1252', 'trellan_c1_control')
 
 
 def sheet_separator(text):
