@@ -89,7 +89,7 @@ EXAMPLES = r'''
   trellan.fleet.configuration:
     dir: /opt/trellan
     name: "{{ configuration }}"
-    mode: "{{ mode | default(omit, true) }}"
+    mode: "{{ (mode | upper) | default(omit, true) }}"
     ip: "{{ ip | default(omit, true) }}"
     mask: "{{ mask | default(omit, true) }}"
     gateway: "{{ gateway | default('') }}"
