@@ -12,7 +12,8 @@ leaves the machine.
      nothing.
   2. The waves of updates: the first wave is commissioned; a device that does
      not answer fails the second wave beyond the threshold, so the third wave
-     never starts, and the retry file names only the failed host.
+     never starts; the retry file names the failed host and none of the third
+     wave.
   3. A commissioned device is not updated again unless forced; check mode
      runs nothing.
 
@@ -218,7 +219,10 @@ def update_in_waves(run):
           'updater started for %s' % run.updater_calls())
     with open(os.path.join(run.work, 'commission.retry'), encoding='utf-8') as f:
         retry = f.read().split()
-    check(retry == [HOSTS[DEAD]], 'the retry file names %s' % retry)
+    # The failed host, and the rest of its wave, which Ansible marks failed
+    # when it stops there; no host of the wave that never started.
+    check(HOSTS[DEAD] in retry and set(retry) <= {HOSTS['Hall 2'], HOSTS[DEAD]},
+          'the retry file names %s' % retry)
 
 
 def idempotent_updates(run):
