@@ -47,6 +47,8 @@ def argument_spec_of(module_name):
     validate-modules catches it: the module runs until it builds one."""
     import ansible.module_utils.basic as basic
 
+    sys.dont_write_bytecode = True  # nothing written into the source tree
+
     root = os.path.dirname(os.path.dirname(os.path.dirname(COLLECTION)))
     if root not in sys.path:
         sys.path.insert(0, root)
