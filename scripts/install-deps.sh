@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake g++ pkg-config
     qt6-base-dev libxml2-dev libcurl4-openssl-dev nettle-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
     xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core libx11-dev
     qt6-translations-l10n at-spi2-core gir1.2-atspi-2.0 python3-gi dbus
     iproute2 python3 clang libclang-rt-dev clang-format

@@ -1,9 +1,10 @@
-// The console program's command line: the program folder, --help and
-// --version, and the choice of the command; see cli.h.
+// The console program's command line: the program folder, --json, --help
+// and --version, and the choice of the command; see cli.h.
 #include "cli/cli.h"
 
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 
 #include "cli/command.h"
 #include "common/atomic_file.h"
@@ -14,19 +15,6 @@
 
 namespace trellan {
 namespace {
-
-void write_help(const AppContext& ctx, std::ostream& out)
-{
-    out << "trellan [--dir FOLDER] COMMAND ...\n" << str(ctx, Str::CliHelpIntro) << "\n\n";
-    for (const auto& command : all_commands()) {
-        out << "  trellan " << command->name();
-        if (!command->synopsis().empty())
-            out << ' ' << command->synopsis();
-        out << "\n      " << str(ctx, command->description()) << '\n';
-    }
-    out << "  --dir FOLDER\n      " << str(ctx, Str::CliHelpDir) << '\n';
-    out << "  --help, --version\n\n" << str(ctx, Str::CliHelpExit) << '\n';
-}
 
 // The folder without a trailing separator, made absolute: the updater is
 // handed full paths.
@@ -42,6 +30,126 @@ std::string folder_from_option(const std::string& text)
     return utf8_from_path(folder);
 }
 
+// The program's own options, which may stand anywhere before "--".
+struct ProgramLine {
+    std::optional<std::string> dir;
+    bool json = false;
+    bool help = false;
+    bool version = false;
+    // The command's word and its arguments.
+    std::vector<std::string> rest;
+    // An option of the program's that is missing its value.
+    std::optional<std::string> missing_value;
+};
+
+ProgramLine read_program_line(std::span<const std::string> args)
+{
+    ProgramLine line;
+    bool options_ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options_ended) {
+            line.rest.push_back(arg);
+        } else if (arg == "--") {
+            options_ended = true;
+            line.rest.push_back(arg);
+        } else if (arg == "--dir") {
+            if (i + 1 == args.size()) {
+                line.missing_value = arg;
+                return line;
+            }
+            line.dir = args[++i];
+        } else if (arg.starts_with("--dir=")) {
+            line.dir = arg.substr(6);
+        } else if (arg == "--json") {
+            line.json = true;
+        } else if (arg == "--help" || arg == "-h") {
+            line.help = true;
+        } else if (arg == "--version") {
+            line.version = true;
+        } else {
+            line.rest.push_back(arg);
+        }
+    }
+    return line;
+}
+
+const Command* find_command(const std::vector<std::unique_ptr<Command>>& commands,
+                            std::string_view word)
+{
+    for (const auto& command : commands)
+        if (command->name() == word)
+            return command.get();
+    return nullptr;
+}
+
+// One command line, its output for people on `out`; see run_cli.
+int run_line(const ProgramLine& line, CommandRun& run, std::optional<std::string>& command_word)
+{
+    AppContext& ctx = run.ctx;
+    if (line.missing_value) {
+        run.complain(Str::CliMissingValue, {*line.missing_value});
+        return exit_usage;
+    }
+    if (line.version) {
+        command_word = "version";
+        run.out << "trellan " << sw_version << '\n';
+        run.result(Json{{"version", sw_version}});
+        return exit_ok;
+    }
+
+    std::string dir_app;
+    if (line.dir) {
+        dir_app = folder_from_option(*line.dir);
+    } else {
+        const Result<std::string> own = run.services.program_folder();
+        if (!own) {
+            run.complain(own.message());
+            return exit_failed;
+        }
+        dir_app = *own;
+    }
+    if (!is_folder(path_from_utf8(dir_app))) {
+        run.complain(Str::CliNoFolder, {dir_app});
+        return exit_failed;
+    }
+    // As the windows start: folders, settings, language, last configuration.
+    // Nothing is written: Trellan.xml and its lock stay the windows', and
+    // the folders beside the program are made only by a command that writes.
+    start_program_state(ctx, dir_app, MissingFolders::leave);
+
+    const std::vector<std::unique_ptr<Command>> commands = all_commands();
+    // "trellan --help" and "trellan CMD --help" are "trellan help [CMD]".
+    std::vector<std::string> rest = line.rest;
+    if (line.help) {
+        if (!rest.empty() && rest.front() == "help")
+            rest.erase(rest.begin());
+        rest.resize(std::min<std::size_t>(rest.size(), 1));
+        rest.insert(rest.begin(), "help");
+    }
+    if (rest.empty()) {
+        run.complain(Str::CliWrongArguments, {"trellan"});
+        if (!run.json_output())
+            run.err << help_text(ctx, nullptr);
+        return exit_usage;
+    }
+    command_word = rest.front();
+    const Command* command = find_command(commands, rest.front());
+    if (!command) {
+        run.complain(Str::CliUnknownCommand, {rest.front()});
+        return exit_usage;
+    }
+    run.args.assign(rest.begin() + 1, rest.end());
+    const Command::Parsed parsed = command->parse(run.args);
+    if (!parsed.args) {
+        run.complain(sentences_text(ctx, std::span(&parsed.refusal, 1)));
+        if (!run.json_output())
+            run.err << usage_text(ctx, &command->spec()) << '\n';
+        return exit_usage;
+    }
+    return command->run(run, *parsed.args);
+}
+
 } // namespace
 
 int run_cli(std::span<const std::string> args, std::ostream& out, std::ostream& err,
@@ -50,80 +158,27 @@ int run_cli(std::span<const std::string> args, std::ostream& out, std::ostream& 
     AppContext ctx;
     // English until the program folder's language is known.
     Set_Default_Lang(ctx);
-    const CommandRun early{ctx, {}, out, err, services};
+    const ProgramLine line = read_program_line(args);
 
-    // The program's own options may stand anywhere before "--".
-    std::vector<std::string> rest;
-    std::optional<std::string> dir;
-    bool help = false;
-    bool version = false;
-    bool options_ended = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (options_ended) {
-            rest.push_back(arg);
-        } else if (arg == "--") {
-            options_ended = true;
-            rest.push_back(arg);
-        } else if (arg == "--dir") {
-            if (i + 1 == args.size()) {
-                early.complain(Str::CliMissingValue, {arg});
-                return exit_usage;
-            }
-            dir = args[++i];
-        } else if (arg.starts_with("--dir=")) {
-            dir = arg.substr(6);
-        } else if (arg == "--help" || arg == "-h") {
-            help = true;
-        } else if (arg == "--version") {
-            version = true;
-        } else {
-            rest.push_back(arg);
-        }
+    // Under --json the text for people goes nowhere: standard output holds
+    // the document alone.
+    std::ostringstream unused;
+    JsonReport report;
+    CommandRun run{ctx, {}, line.json ? unused : out, err, services, line.json ? &report : nullptr};
+    std::optional<std::string> command_word;
+    const int status = run_line(line, run, command_word);
+    if (line.json) {
+        const Json document{{"schema", 1},
+                            {"command", command_word ? Json(*command_word) : Json(nullptr)},
+                            {"ok", status == exit_ok},
+                            {"results", std::move(report.results)},
+                            {"errors", std::move(report.errors)}};
+        // Names and reasons come from files and the system; a byte that is
+        // not UTF-8 becomes U+FFFD rather than ending the document.
+        out << document.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
     }
-    if (version) {
-        out << "trellan " << sw_version << '\n';
-        return exit_ok;
-    }
-
-    std::string dir_app;
-    if (dir) {
-        dir_app = folder_from_option(*dir);
-    } else {
-        const Result<std::string> own = services.program_folder();
-        if (!own) {
-            early.complain(own.message());
-            return exit_failed;
-        }
-        dir_app = *own;
-    }
-    if (!is_folder(path_from_utf8(dir_app))) {
-        early.complain(Str::CliNoFolder, {dir_app});
-        return exit_failed;
-    }
-    // As the windows start: folders, settings, language, last configuration.
-    // Nothing is written back; Trellan.xml and its lock stay the windows'.
-    start_program_state(ctx, dir_app);
-
-    if (help) {
-        write_help(ctx, out);
-        return exit_ok;
-    }
-    if (rest.empty()) {
-        write_help(ctx, err);
-        return exit_usage;
-    }
-    for (const auto& command : all_commands()) {
-        if (command->name() != rest.front())
-            continue;
-        CommandRun run{ctx, std::vector<std::string>(rest.begin() + 1, rest.end()), out, err,
-                       services};
-        const int status = command->run(run);
-        out.flush();
-        return status;
-    }
-    early.complain(Str::CliUnknownCommand, {rest.front()});
-    return exit_usage;
+    out.flush();
+    return status;
 }
 
 } // namespace trellan

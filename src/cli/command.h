@@ -1,5 +1,41 @@
 // The console program's commands: one class each, on this base, and what
-// they share (options, finding a configuration, messages).
+// they share (the declaration of their arguments, finding a configuration,
+// messages, the --json document).
+//
+// How a command is added:
+//
+//  1. A class deriving from Command whose constructor hands Command the
+//     command's CommandSpec: its word, its description from the string table,
+//     its operands and its options, each option with its value's kind and its
+//     line of help. That table is the only place they are named: the parser,
+//     the usage line after a wrong command line, `trellan help CMD`,
+//     `trellan CMD --help`, the overview of `trellan --help` and their JSON
+//     all read it.
+//
+//         NewCommand()
+//             : Command({.name = "new",
+//                        .description = Str::CliHelpNew,
+//                        .operands = {{.placeholder = "NAME"}},
+//                        .options = {{.name = "--mode", .value = "S|T",
+//                                     .kind = ValueKind::mode, .help = Str::CliOptMode},
+//                                    {.name = "--dry-run", .help = Str::CliOptDryRun}}})
+//
+//  2. run(CommandRun&, const CommandArgs&): the arguments arrive checked (the
+//     number of operands, every option known, every value of its kind, the
+//     required options there); a command checks only what the table cannot
+//     say. A wrong command line it finds itself ends with wrong_use().
+//
+//  3. Results: text for people goes to run.out; for --json, each result is
+//     added with run.result() as a JSON object with English keys (see
+//     docs/json.md). Under --json run.out goes nowhere, so a command may
+//     write both. Every refusal goes through run.complain(): standard error,
+//     or the document's "errors" under --json. A command that fails writes
+//     no result on standard output.
+//
+//  4. A command that writes into the program folder calls
+//     run.make_program_folders() before it does: the others create nothing.
+//
+//  5. A make_*_command() function below and its line in all_commands().
 #pragma once
 
 #include <map>
@@ -7,32 +43,74 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/cli.h"
+#include "comm/pargen_file.h"
 #include "context/app_context.h"
 #include "context/configuration.h"
 #include "i18n/str.h"
 
 namespace trellan {
 
-// One command being run: the program's state, the arguments after the
-// command's name, and where its output and messages go.
-struct CommandRun {
-    AppContext& ctx;
-    std::vector<std::string> args;
-    std::ostream& out;
-    std::ostream& err;
-    CliServices& services;
+struct JournalRecord;
 
-    // A message on standard error, after the program's name.
-    void complain(const std::string& text) const;
-    void complain(Str id, std::initializer_list<std::string> values = {}) const;
+using Json = nlohmann::ordered_json;
+
+// What an option's value must be. Each kind is checked before the command
+// runs; a value that is not of its kind is a wrong command line (exit 2).
+enum class ValueKind {
+    // Any text.
+    text,
+    // "S" or "T", in either case.
+    mode,
+    // A dotted address of four numbers 0..255 as the dialog's octet fields
+    // read them.
+    address,
+    // An address as above, or "none" (any case) or nothing for no gateway.
+    gateway,
+    // Whole seconds, 0 to max_verify_seconds.
+    seconds,
 };
 
-// A command's arguments split into operands and options.
+struct OptionSpec {
+    // "--mode".
+    std::string_view name;
+    // What the value is called in the synopsis ("S|T"); empty for an option
+    // that takes no value.
+    std::string_view value = {};
+    ValueKind kind = ValueKind::text;
+    // Its line in the command's help (every option has one).
+    Str help{};
+    // Must be given; shown without brackets.
+    bool required = false;
+    // Stands instead of the operands: either the option or the operands
+    // ("NAME ... | --all").
+    bool instead_of_operands = false;
+};
+
+struct OperandSpec {
+    enum class Count { one, optional, any, at_least_one };
+    // "NAME".
+    std::string_view placeholder;
+    Count count = Count::one;
+};
+
+struct CommandSpec {
+    // The word that selects it.
+    std::string_view name;
+    // What it does, from the string table.
+    Str description;
+    std::vector<OperandSpec> operands = {};
+    std::vector<OptionSpec> options = {};
+};
+
+// A command's arguments as its declaration splits them.
 struct CommandArgs {
     std::vector<std::string> operands;
     std::map<std::string, std::string, std::less<>> values;
@@ -42,30 +120,73 @@ struct CommandArgs {
     std::optional<std::string> value(std::string_view option) const;
 };
 
+// The --json document being built.
+struct JsonReport {
+    Json results = Json::array();
+    Json errors = Json::array();
+};
+
+// One command being run: the program's state, the raw arguments after the
+// command's name, and where its output and messages go.
+struct CommandRun {
+    AppContext& ctx;
+    std::vector<std::string> args;
+    // Text for people; under --json it goes nowhere.
+    std::ostream& out;
+    // Progress for people (a line while something is waited for); refusals
+    // go through complain().
+    std::ostream& err;
+    CliServices& services;
+    // Set under --json.
+    JsonReport* json = nullptr;
+
+    bool json_output() const { return json != nullptr; }
+
+    // A refusal or failure: on standard error after the program's name (and
+    // the sheet's line when there is one), or under --json into the
+    // document's errors with the configuration's name and the sheet's line
+    // when there are.
+    void complain(const std::string& text) const;
+    void complain(Str id, std::initializer_list<std::string> values = {}) const;
+    void complain_about(const std::string& name, const std::string& text,
+                        std::optional<int> line = std::nullopt) const;
+
+    // One result of the --json document (nothing without --json).
+    void result(Json value) const;
+
+    // Creates MASTER, PROJECTS and LANGUAGE where they are missing, as the
+    // windows do at start; for commands that write.
+    void make_program_folders() const;
+};
+
 class Command {
 public:
+    explicit Command(CommandSpec spec) : spec_(std::move(spec)) {}
     virtual ~Command() = default;
-    // The word that selects it.
-    virtual std::string_view name() const = 0;
-    // Its arguments as --help shows them (English, as the words are).
-    virtual std::string_view synopsis() const = 0;
-    // What it does, from the string table.
-    virtual Str description() const = 0;
-    virtual int run(CommandRun& run) const = 0;
+
+    const CommandSpec& spec() const { return spec_; }
+    std::string_view name() const { return spec_.name; }
+
+    // Runs the command on arguments its declaration has accepted; returns
+    // the exit status.
+    virtual int run(CommandRun& run, const CommandArgs& args) const = 0;
+
+    // Splits `args` as the declaration says: options (with their value as
+    // the next argument or after "="), operands, "--" ending the options.
+    // Either the arguments or the sentence that says what is wrong.
+    struct Parsed {
+        std::optional<CommandArgs> args;
+        Sentence refusal{};
+    };
+    Parsed parse(std::span<const std::string> args) const;
 
 protected:
-    // Splits run.args: options in `with_value` take the next argument (or
-    // "--opt=value"), options in `flags` take none, "--" ends the options.
-    // On an unknown option or a missing value it says so and gives nothing.
-    std::optional<CommandArgs> parse(const CommandRun& run,
-                                     std::initializer_list<std::string_view> with_value,
-                                     std::initializer_list<std::string_view> flags) const;
-    // Says that the arguments are wrong; returns exit_usage.
+    // Says that the arguments are wrong, with the usage line; returns
+    // exit_usage.
     int wrong_use(const CommandRun& run) const;
-    // For a command that takes one configuration's name and no option: the
-    // configuration, or nothing with `status` set to the exit status to end
-    // with (a wrong command line, or no such configuration).
-    std::optional<Configuration> only_configuration(const CommandRun& run, int& status) const;
+
+private:
+    CommandSpec spec_;
 };
 
 // Every command, in the order --help lists them.
@@ -80,10 +201,44 @@ std::unique_ptr<Command> make_image_command();
 std::unique_ptr<Command> make_update_command();
 std::unique_ptr<Command> make_journal_command();
 std::unique_ptr<Command> make_report_command();
+std::unique_ptr<Command> make_help_command();
+
+// The options of the program itself, before or after the command.
+const std::vector<OptionSpec>& program_options();
+
+// The usage line of a command (or of the program, for nullptr), wrapped to
+// the help's width; and the message after a wrong command line: the
+// complaint, then that usage line.
+std::string usage_text(const AppContext& ctx, const CommandSpec* spec);
+// The help of one command, or the overview for nullptr.
+std::string help_text(const AppContext& ctx, const CommandSpec* spec);
+// The same as JSON results: one per command.
+Json help_json(const AppContext& ctx, const CommandSpec& spec);
+
+// Whether two names are one configuration's: names that differ only in case
+// are one. The one place the console program decides it, with the order
+// below that agrees with it (for maps of many names).
+bool same_configuration_name(std::string_view a, std::string_view b);
+struct ConfigurationNameOrder {
+    bool operator()(std::string_view a, std::string_view b) const;
+};
 
 // The configuration `name` when it is one the open dialog lists (a plain
-// name of a real folder in a real PROJECTS); otherwise says so and gives
-// nothing.
+// name of a real folder in a real PROJECTS), found by its exact name first
+// and otherwise by same_configuration_name, in its folder's spelling.
+// Nothing when there is none (nothing is said).
+std::optional<Configuration> find_configuration(const AppContext& ctx, const std::string& name);
+
+// find_configuration, saying so when there is none.
 std::optional<Configuration> existing_configuration(const CommandRun& run, const std::string& name);
+
+// The values of a configuration as JSON (docs/json.md): mode, ip, mask and
+// gateway ("" for none), each address in plain dotted decimal when its
+// octets read as numbers. Two settings files with the same values give the
+// same JSON whatever their bytes.
+Json values_json(const ParGenValues& values);
+
+// A journal record as JSON: its fields under the journal's column names.
+Json journal_json(const JournalRecord& record);
 
 } // namespace trellan

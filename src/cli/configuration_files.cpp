@@ -6,6 +6,22 @@
 #include "common/paths.h"
 
 namespace trellan {
+namespace {
+
+const char* action_word(PlannedWrite::Action action)
+{
+    switch (action) {
+    case PlannedWrite::Action::created:
+        return "created";
+    case PlannedWrite::Action::replaced:
+        return "replaced";
+    case PlannedWrite::Action::unchanged:
+        return "unchanged";
+    }
+    return "";
+}
+
+} // namespace
 
 std::string refusal_text(const AppContext& ctx, const ProjectRefusal& refusal)
 {
@@ -40,6 +56,72 @@ Status replace_settings(const Configuration& configuration, const ParGenValues& 
             return kept.status();
     }
     return write_pargen_file(configuration.pargen, values);
+}
+
+PlannedWrite plan_write(const std::string& name, const std::optional<Configuration>& existing,
+                        const ParGenValues& values)
+{
+    PlannedWrite plan;
+    plan.name = existing ? existing->name : name;
+    plan.existing = existing;
+    plan.after = values;
+    if (!existing)
+        return plan;
+    const auto read = read_pargen_file(existing->pargen);
+    if (read.ok() && *read)
+        plan.before = pargen_values_from(**read);
+    plan.action = plan.before && values_json(*plan.before) == values_json(values)
+                      ? PlannedWrite::Action::unchanged
+                      : PlannedWrite::Action::replaced;
+    return plan;
+}
+
+std::optional<std::string> carry_out(const AppContext& ctx, const PlannedWrite& plan)
+{
+    switch (plan.action) {
+    case PlannedWrite::Action::created:
+        return create_configuration(ctx, plan.name, plan.after);
+    case PlannedWrite::Action::replaced:
+        if (const Status written = replace_settings(*plan.existing, plan.after); !written.ok())
+            return written.message();
+        return std::nullopt;
+    case PlannedWrite::Action::unchanged:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+Json plan_json(const PlannedWrite& plan)
+{
+    return Json{{"name", plan.name},
+                {"action", action_word(plan.action)},
+                {"changed", plan.changed()},
+                {"before", plan.before ? values_json(*plan.before) : Json(nullptr)},
+                {"after", values_json(plan.after)}};
+}
+
+std::string plan_text(const AppContext& ctx, const PlannedWrite& plan, bool dry_run)
+{
+    switch (plan.action) {
+    case PlannedWrite::Action::created:
+        return str(ctx, dry_run ? Str::CliWouldCreate : Str::CliCreated, {plan.name}) + "\n";
+    case PlannedWrite::Action::unchanged:
+        return str(ctx, Str::CliUnchanged, {plan.name}) + "\n";
+    case PlannedWrite::Action::replaced:
+        break;
+    }
+    std::string text = str(ctx, dry_run ? Str::CliWouldReplace : Str::CliReplaced, {plan.name});
+    text += '\n';
+    if (!dry_run || !plan.before)
+        return text;
+    // Each value that changes, under its column's name in a sheet.
+    const Json before = values_json(*plan.before);
+    const Json after = values_json(plan.after);
+    for (const auto& [key, value] : after.items())
+        if (before[key] != value)
+            text += "  " + key + ": " + before[key].get<std::string>() + " -> " +
+                    value.get<std::string>() + "\n";
+    return text;
 }
 
 } // namespace trellan

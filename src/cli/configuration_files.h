@@ -1,10 +1,12 @@
 // Configurations written as the dialogs write them: the new-configuration
-// dialog's folders, then the settings dialog's ParGen.xml.
+// dialog's folders, then the settings dialog's ParGen.xml; and what such a
+// write would change, worked out before anything is written.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "cli/command.h"
 #include "comm/pargen_file.h"
 #include "common/result.h"
 #include "context/app_context.h"
@@ -28,5 +30,38 @@ std::optional<std::string> create_configuration(const AppContext& ctx, const std
 // the settings dialog does: a file that cannot be read is first kept beside
 // it (keep_unreadable_pargen).
 Status replace_settings(const Configuration& configuration, const ParGenValues& values);
+
+// What giving a configuration these values does: create it, replace its
+// settings, or nothing because its values are these already. Values are
+// compared as values_json gives them, not as bytes: the file also carries
+// the program's version, and "010" is the octet 10.
+struct PlannedWrite {
+    enum class Action { created, replaced, unchanged };
+    // The name given, or the existing configuration's own spelling.
+    std::string name;
+    // The configuration it replaces; nothing for a new one.
+    std::optional<Configuration> existing;
+    // Its values now; nothing for a new one, or one whose ParGen.xml is
+    // missing or cannot be read.
+    std::optional<ParGenValues> before;
+    ParGenValues after;
+    Action action = Action::created;
+
+    bool changed() const { return action != Action::unchanged; }
+};
+PlannedWrite plan_write(const std::string& name, const std::optional<Configuration>& existing,
+                        const ParGenValues& values);
+
+// Carries the plan out; nothing, or the text of the refusal.
+std::optional<std::string> carry_out(const AppContext& ctx, const PlannedWrite& plan);
+
+// The plan as the --json result of new and import: name, action, changed,
+// before and after.
+Json plan_json(const PlannedWrite& plan);
+
+// The plan said for people: the configuration created, changed or
+// unchanged; after --dry-run, what would be done and, for a change, each
+// value before and after.
+std::string plan_text(const AppContext& ctx, const PlannedWrite& plan, bool dry_run);
 
 } // namespace trellan

@@ -1,6 +1,7 @@
 // `trellan export [NAME ...]`: configurations as a sheet on standard output,
 // in the columns import reads; all of them in the open dialog's order when no
-// name is given.
+// name is given. A name that cannot be exported fails the whole sheet: a
+// sheet with rows missing is never written.
 #include "cli/command.h"
 #include "cli/fleet_sheet.h"
 #include "comm/pargen_file.h"
@@ -11,16 +12,16 @@ namespace {
 
 class ExportCommand : public Command {
 public:
-    std::string_view name() const override { return "export"; }
-    std::string_view synopsis() const override { return "[NAME ...]"; }
-    Str description() const override { return Str::CliHelpExport; }
-
-    int run(CommandRun& run) const override
+    ExportCommand()
+        : Command({.name = "export",
+                   .description = Str::CliHelpExport,
+                   .operands = {{.placeholder = "NAME", .count = OperandSpec::Count::any}}})
     {
-        const std::optional<CommandArgs> args = parse(run, {}, {});
-        if (!args)
-            return exit_usage;
-        std::vector<std::string> names = args->operands;
+    }
+
+    int run(CommandRun& run, const CommandArgs& args) const override
+    {
+        std::vector<std::string> names = args.operands;
         if (names.empty())
             names = Load_Existing_Configuration(run.ctx.Dir_Projects);
         int status = exit_ok;
@@ -33,14 +34,18 @@ public:
             }
             const auto read = read_pargen_file(configuration->pargen);
             if (!read.ok()) {
-                run.complain(Str::SettingsUnreadable, {configuration->pargen, read.message()});
+                run.complain_about(
+                    configuration->name,
+                    str(run.ctx, Str::SettingsUnreadable, {configuration->pargen, read.message()}));
                 status = exit_failed;
                 continue;
             }
-            lines.push_back(
-                SheetLine{name, *read ? pargen_values_from(**read) : pargen_defaults()});
+            const ParGenValues values = *read ? pargen_values_from(**read) : pargen_defaults();
+            lines.push_back(SheetLine{configuration->name, values});
+            run.result(Json{{"name", configuration->name}, {"values", values_json(values)}});
         }
-        run.out << sheet_text(lines);
+        if (status == exit_ok)
+            run.out << sheet_text(lines);
         return status;
     }
 };

@@ -58,6 +58,17 @@ std::string dotted_from(const ParGenOctets& octets, std::size_t first)
     return text;
 }
 
+std::optional<Sentence> address_parts_refusal(std::string_view field, std::string_view text)
+{
+    const std::string_view trimmed = trim_blanks(text);
+    const auto parts =
+        static_cast<std::size_t>(std::count(trimmed.begin(), trimmed.end(), '.')) + 1;
+    if (parts == octets_per_address)
+        return std::nullopt;
+    return Sentence{Str::CliAddressParts,
+                    {std::string(field), std::string(trimmed), std::to_string(parts)}};
+}
+
 bool means_no_gateway(std::string_view text)
 {
     text = trim_blanks(text);
@@ -74,13 +85,28 @@ EntriesReading values_from_entries(const SheetEntries& entries)
         return reading;
     }
     values.mode_index = *mode;
-    if (!trim_blanks(entries.ip).empty())
-        put_dotted(entries.ip, values.octets, ip_offset);
-    if (!trim_blanks(entries.mask).empty())
-        put_dotted(entries.mask, values.octets, mask_offset);
     values.gateway_enabled = !means_no_gateway(entries.gateway);
-    if (values.gateway_enabled)
-        put_dotted(entries.gateway, values.octets, gateway_offset);
+    // The columns as the sheet's header names them.
+    const struct {
+        const std::string& text;
+        std::size_t column;
+        std::size_t first;
+        bool given;
+    } addresses[] = {
+        {entries.ip, 2, ip_offset, !trim_blanks(entries.ip).empty()},
+        {entries.mask, 3, mask_offset, !trim_blanks(entries.mask).empty()},
+        {entries.gateway, 4, gateway_offset, values.gateway_enabled},
+    };
+    for (const auto& address : addresses) {
+        if (!address.given)
+            continue;
+        if (std::optional<Sentence> parts =
+                address_parts_refusal(sheet_columns[address.column], address.text)) {
+            reading.refusal = std::move(*parts);
+            return reading;
+        }
+        put_dotted(address.text, values.octets, address.first);
+    }
     if (const std::optional<Str> refused = Controllo_Dati(values)) {
         reading.refusal = Sentence{*refused, {}};
         return reading;

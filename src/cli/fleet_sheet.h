@@ -37,6 +37,12 @@ void put_dotted(std::string_view text, ParGenOctets& octets, std::size_t first);
 // The four octet fields from `first` on, joined by dots.
 std::string dotted_from(const ParGenOctets& octets, std::size_t first);
 
+// When `text` (blanks around it dropped) is not four parts separated by
+// dots: the sentence that says how many it has, naming `field` (the sheet's
+// column or the option). Nothing when it has four; the parts themselves are
+// not read here.
+std::optional<Sentence> address_parts_refusal(std::string_view field, std::string_view text);
+
 // Whether a gateway text means no gateway: empty, or "none" in any case.
 bool means_no_gateway(std::string_view text);
 
@@ -48,8 +54,9 @@ struct SheetEntries {
 // The values for a row's entries, starting from the dialog's defaults (which
 // an empty mode, address or mask keeps); a gateway ticks the gateway box, no
 // gateway leaves it unticked with the default octets. Either the values or
-// the sentence of the first entry refused: the mode, then the dialog's check
-// of the octets (Controllo_Dati).
+// the sentence of the first entry refused: the mode, an address that is not
+// of four parts (address_parts_refusal, naming the column), then the
+// dialog's check of the octets (Controllo_Dati).
 struct EntriesReading {
     std::optional<ParGenValues> values;
     Sentence refusal{};

@@ -1,6 +1,7 @@
 // `trellan image NAME ... | --all`: bin/bank.bin as Update Device builds it,
 // the same bytes and the same refusals.
 #include "cli/command.h"
+#include "common/sha256.h"
 #include "image/bin_image.h"
 #include "projects/project_folders.h"
 
@@ -9,20 +10,19 @@ namespace {
 
 class ImageCommand : public Command {
 public:
-    std::string_view name() const override { return "image"; }
-    std::string_view synopsis() const override { return "NAME ... | --all"; }
-    Str description() const override { return Str::CliHelpImage; }
-
-    int run(CommandRun& run) const override
+    ImageCommand()
+        : Command(
+              {.name = "image",
+               .description = Str::CliHelpImage,
+               .operands = {{.placeholder = "NAME", .count = OperandSpec::Count::at_least_one}},
+               .options = {{.name = "--all", .help = Str::CliOptAll, .instead_of_operands = true}}})
     {
-        const std::optional<CommandArgs> args = parse(run, {}, {"--all"});
-        if (!args)
-            return exit_usage;
-        const bool all = args->has("--all");
-        if (all == !args->operands.empty())
-            return wrong_use(run);
+    }
+
+    int run(CommandRun& run, const CommandArgs& args) const override
+    {
         const std::vector<std::string> names =
-            all ? Load_Existing_Configuration(run.ctx.Dir_Projects) : args->operands;
+            args.has("--all") ? Load_Existing_Configuration(run.ctx.Dir_Projects) : args.operands;
         int status = exit_ok;
         std::string written;
         for (const std::string& name : names) {
@@ -31,24 +31,34 @@ public:
                 status = exit_failed;
                 continue;
             }
-            if (const Status saved = write_image(*configuration); !saved.ok()) {
-                run.complain(name + ": " + saved.message());
+            BinImageBuilder builder;
+            if (const Status saved = write_image(builder, *configuration); !saved.ok()) {
+                run.complain_about(configuration->name,
+                                   configuration->name + ": " + saved.message());
                 status = exit_failed;
                 continue;
             }
             written += str(run.ctx, Str::CliImageSaved, {configuration->image});
             written += '\n';
+            const BinImage& image = builder.image();
+            run.result(
+                Json{{"name", configuration->name},
+                     {"path", configuration->image},
+                     {"sha256", sha256_hex(std::string_view(
+                                    reinterpret_cast<const char*>(image.data()), image.size()))},
+                     {"checksum", checksum_text(image_checksum(image))}});
         }
-        run.out << written;
+        // What was written is said either way; after a failure it goes with
+        // the messages, and standard output stays empty.
+        (status == exit_ok || run.json_output() ? run.out : run.err) << written;
         return status;
     }
 
 private:
     // As the Update Device step: a settings file that cannot be read, or an
     // image that cannot be written, is refused with its reason.
-    static Status write_image(const Configuration& configuration)
+    static Status write_image(BinImageBuilder& builder, const Configuration& configuration)
     {
-        BinImageBuilder builder;
         if (const Status built = builder.Create_Bin(configuration.pargen); !built.ok())
             return built;
         return builder.Save_Bin(configuration.folder);

@@ -1,16 +1,16 @@
-// `trellan import SHEET.csv [--replace]`: one configuration per row. Every
-// row is checked first; a refused row changes nothing and is reported with
-// its line, the others are created (or, with --replace, an existing one gets
-// the row's settings).
+// `trellan import SHEET.csv [--replace] [--dry-run]`: one configuration per
+// row. Every row is checked first; a refused row changes nothing and is
+// reported with its line, the others are created (or, with --replace, an
+// existing one gets the row's settings when they differ from its own).
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "cli/command.h"
 #include "cli/configuration_files.h"
 #include "cli/fleet_sheet.h"
 #include "common/atomic_file.h"
 #include "common/paths.h"
-#include "common/text.h"
 #include "projects/project_folders.h"
 
 namespace trellan {
@@ -20,29 +20,60 @@ namespace {
 // is not one.
 constexpr std::size_t max_sheet_size = 64 * 1024 * 1024;
 
-// Names that differ only in case are one configuration.
-struct FoldedLess {
-    bool operator()(const std::string& a, const std::string& b) const
+// The configurations there are, found by a row's name as every command
+// finds them: the exact name first, else the one the case rule makes it.
+class ExistingNames {
+public:
+    explicit ExistingNames(const AppContext& ctx) : ctx_(ctx)
     {
-        return less_ignore_case(a, b) && !equals_ignore_case(a, b);
+        if (!is_real_projects_folder(ctx.Dir_Projects))
+            return;
+        for (std::string& name : Load_Existing_Configuration(ctx.Dir_Projects)) {
+            folded_.emplace(name, name);
+            exact_.insert(std::move(name));
+        }
     }
+
+    std::optional<Configuration> find(const std::string& name) const
+    {
+        if (exact_.contains(name))
+            return configuration_in(ctx_.Dir_Projects, name);
+        const auto found = folded_.find(name);
+        if (found == folded_.end())
+            return std::nullopt;
+        return configuration_in(ctx_.Dir_Projects, found->second);
+    }
+
+private:
+    const AppContext& ctx_;
+    std::set<std::string, std::less<>> exact_;
+    std::map<std::string, std::string, ConfigurationNameOrder> folded_;
+};
+
+struct RowOutcome {
+    int line = 0;
+    std::string name;
+    std::optional<PlannedWrite> plan;
+    // Why the row is refused; empty when it is not.
+    std::string refusal;
 };
 
 class ImportCommand : public Command {
 public:
-    std::string_view name() const override { return "import"; }
-    std::string_view synopsis() const override { return "SHEET.csv [--replace]"; }
-    Str description() const override { return Str::CliHelpImport; }
-
-    int run(CommandRun& run) const override
+    ImportCommand()
+        : Command({.name = "import",
+                   .description = Str::CliHelpImport,
+                   .operands = {{.placeholder = "SHEET.csv"}},
+                   .options = {{.name = "--replace", .help = Str::CliOptReplace},
+                               {.name = "--dry-run", .help = Str::CliOptDryRun}}})
     {
-        const std::optional<CommandArgs> args = parse(run, {}, {"--replace"});
-        if (!args)
-            return exit_usage;
-        if (args->operands.size() != 1)
-            return wrong_use(run);
-        const std::string& sheet_path = args->operands[0];
-        const bool replace = args->has("--replace");
+    }
+
+    int run(CommandRun& run, const CommandArgs& args) const override
+    {
+        const std::string& sheet_path = args.operands[0];
+        const bool replace = args.has("--replace");
+        const bool dry_run = args.has("--dry-run");
         const AppContext& ctx = run.ctx;
 
         const Result<std::string> bytes = read_file(path_from_utf8(sheet_path), max_sheet_size);
@@ -57,68 +88,102 @@ public:
         }
 
         // Every row is checked before anything is written.
-        struct Accepted {
-            const SheetRow* row;
-            ParGenValues values;
-            bool replaces;
-        };
-        std::vector<Accepted> accepted;
-        std::vector<std::pair<int, std::string>> refused;
-        std::map<std::string, int, FoldedLess> first_line;
+        std::vector<RowOutcome> rows;
+        const ExistingNames existing(ctx);
+        std::map<std::string, int, ConfigurationNameOrder> first_line;
         for (const SheetRow& row : sheet.rows) {
+            RowOutcome& outcome = rows.emplace_back(RowOutcome{row.line, row.name, {}, {}});
             const auto [earlier, fresh] = first_line.emplace(row.name, row.line);
             if (!fresh && !row.name.empty()) {
-                refused.emplace_back(row.line, str(ctx, Str::CliSheetDuplicate,
-                                                   {row.name, std::to_string(earlier->second)}));
+                outcome.refusal =
+                    str(ctx, Str::CliSheetDuplicate, {row.name, std::to_string(earlier->second)});
                 continue;
             }
-            bool replaces = false;
-            if (const std::optional<ProjectRefusal> name_refused =
-                    check_new_project_name(ctx, row.name)) {
-                replaces = replace && name_refused->message == Str::NameExists &&
-                           is_real_folder(path_from_utf8(join_path(ctx.Dir_Projects, row.name)));
-                if (!replaces) {
-                    refused.emplace_back(row.line, refusal_text(ctx, *name_refused));
+            const std::optional<Configuration> configuration = existing.find(row.name);
+            if (configuration && !replace) {
+                outcome.refusal = str(ctx, Str::CliNameTaken, {configuration->name});
+                continue;
+            }
+            if (!configuration) {
+                if (const std::optional<ProjectRefusal> name_refused =
+                        check_new_project_name(ctx, row.name)) {
+                    outcome.refusal = refusal_text(ctx, *name_refused);
                     continue;
                 }
             }
             const EntriesReading reading = values_from_entries(row.entries);
             if (!reading.values) {
-                refused.emplace_back(row.line, sentences_text(ctx, std::span(&reading.refusal, 1)));
+                outcome.refusal = sentences_text(ctx, std::span(&reading.refusal, 1));
                 continue;
             }
-            accepted.push_back(Accepted{&row, *reading.values, replaces});
+            outcome.plan = plan_write(row.name, configuration, *reading.values);
         }
-        if (sheet.torn_line)
-            refused.emplace_back(*sheet.torn_line, str(ctx, Str::CliSheetTorn));
 
-        int created = 0;
-        int replaced = 0;
-        for (const Accepted& a : accepted) {
-            if (a.replaces) {
-                const Status written =
-                    replace_settings(configuration_in(ctx.Dir_Projects, a.row->name), a.values);
-                if (written.ok())
-                    ++replaced;
-                else
-                    refused.emplace_back(a.row->line, written.message());
-            } else if (const std::optional<std::string> failed =
-                           create_configuration(ctx, a.row->name, a.values)) {
-                refused.emplace_back(a.row->line, *failed);
-            } else {
-                ++created;
+        if (!dry_run) {
+            run.make_program_folders();
+            for (RowOutcome& row : rows) {
+                if (!row.plan)
+                    continue;
+                if (const std::optional<std::string> failed = carry_out(ctx, *row.plan)) {
+                    row.refusal = *failed;
+                    row.plan.reset();
+                }
             }
         }
 
-        std::stable_sort(refused.begin(), refused.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [line, reason] : refused)
-            run.complain(Str::CliSheetLine, {std::to_string(line), reason});
-        run.out << str(ctx, Str::CliImportDone,
-                       {std::to_string(created), std::to_string(replaced),
-                        std::to_string(refused.size())})
-                << '\n';
-        return refused.empty() ? exit_ok : exit_failed;
+        // What became of each row, in the sheet's order; the torn end last.
+        int created = 0;
+        int replaced = 0;
+        int unchanged = 0;
+        int refused = 0;
+        std::string planned;
+        for (const RowOutcome& row : rows) {
+            if (!row.plan) {
+                ++refused;
+                run.complain_about(row.name, row.refusal, row.line);
+                run.result(Json{{"line", row.line},
+                                {"name", row.name},
+                                {"action", "refused"},
+                                {"changed", false},
+                                {"before", nullptr},
+                                {"after", nullptr}});
+                continue;
+            }
+            Json result{{"line", row.line}};
+            result.update(plan_json(*row.plan));
+            run.result(std::move(result));
+            planned += plan_text(ctx, *row.plan, dry_run);
+            switch (row.plan->action) {
+            case PlannedWrite::Action::created:
+                ++created;
+                break;
+            case PlannedWrite::Action::replaced:
+                ++replaced;
+                break;
+            case PlannedWrite::Action::unchanged:
+                ++unchanged;
+                break;
+            }
+        }
+        if (sheet.torn_line) {
+            ++refused;
+            run.complain_about({}, str(ctx, Str::CliSheetTorn), *sheet.torn_line);
+        }
+
+        // The summary goes with the messages when a row was refused:
+        // standard output holds results only when all went well.
+        std::ostream& summary = refused == 0 || run.json_output() ? run.out : run.err;
+        if (dry_run) {
+            summary << planned;
+        } else {
+            summary << str(ctx, Str::CliImportDone,
+                           {std::to_string(created), std::to_string(replaced),
+                            std::to_string(refused)})
+                    << '\n';
+            if (unchanged > 0)
+                summary << str(ctx, Str::CliImportUnchanged, {std::to_string(unchanged)}) << '\n';
+        }
+        return refused == 0 ? exit_ok : exit_failed;
     }
 };
 

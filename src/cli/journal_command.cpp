@@ -10,45 +10,56 @@ namespace {
 
 class JournalCommand : public Command {
 public:
-    std::string_view name() const override { return "journal"; }
-    std::string_view synopsis() const override { return "NAME"; }
-    Str description() const override { return Str::CliHelpJournal; }
-
-    int run(CommandRun& run) const override
+    JournalCommand()
+        : Command({.name = "journal",
+                   .description = Str::CliHelpJournal,
+                   .operands = {{.placeholder = "NAME"}}})
     {
-        int status = exit_ok;
-        const std::optional<Configuration> configuration = only_configuration(run, status);
+    }
+
+    int run(CommandRun& run, const CommandArgs& args) const override
+    {
+        const std::optional<Configuration> configuration =
+            existing_configuration(run, args.operands[0]);
         if (!configuration)
-            return status;
+            return exit_failed;
         const Result<JournalContents> journal = read_journal(configuration->folder);
         if (!journal) {
-            run.complain(journal_path(configuration->folder) + ": " + journal.message());
+            run.complain_about(configuration->name,
+                               journal_path(configuration->folder) + ": " + journal.message());
             return exit_failed;
         }
         // The records that read whole; a line torn by a crash is left out.
         run.out << journal_text(journal->records);
+        for (const JournalRecord& record : journal->records)
+            run.result(journal_json(record));
         return exit_ok;
     }
 };
 
 class ReportCommand : public Command {
 public:
-    std::string_view name() const override { return "report"; }
-    std::string_view synopsis() const override { return "NAME"; }
-    Str description() const override { return Str::CliHelpReport; }
-
-    int run(CommandRun& run) const override
+    ReportCommand()
+        : Command({.name = "report",
+                   .description = Str::CliHelpReport,
+                   .operands = {{.placeholder = "NAME"}}})
     {
-        int status = exit_ok;
-        const std::optional<Configuration> configuration = only_configuration(run, status);
+    }
+
+    int run(CommandRun& run, const CommandArgs& args) const override
+    {
+        const std::optional<Configuration> configuration =
+            existing_configuration(run, args.operands[0]);
         if (!configuration)
-            return status;
+            return exit_failed;
         const std::string path = report_path(configuration->folder);
         if (const Status written = write_report(run.ctx, *configuration); !written.ok()) {
-            run.complain(Str::ReportNotWritten, {path, written.message()});
+            run.complain_about(configuration->name,
+                               str(run.ctx, Str::ReportNotWritten, {path, written.message()}));
             return exit_failed;
         }
         run.out << path << '\n';
+        run.result(Json{{"name", configuration->name}, {"path", path}});
         return exit_ok;
     }
 };

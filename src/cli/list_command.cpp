@@ -7,17 +7,10 @@ namespace {
 
 class ListCommand : public Command {
 public:
-    std::string_view name() const override { return "list"; }
-    std::string_view synopsis() const override { return ""; }
-    Str description() const override { return Str::CliHelpList; }
+    ListCommand() : Command({.name = "list", .description = Str::CliHelpList}) {}
 
-    int run(CommandRun& run) const override
+    int run(CommandRun& run, const CommandArgs&) const override
     {
-        const std::optional<CommandArgs> args = parse(run, {}, {});
-        if (!args)
-            return exit_usage;
-        if (!args->operands.empty())
-            return wrong_use(run);
         if (projects_folder_replaced(run.ctx.Dir_Projects)) {
             run.complain(Str::ProjectsNotAFolder);
             return exit_failed;
@@ -26,6 +19,7 @@ public:
         for (const std::string& name : Load_Existing_Configuration(run.ctx.Dir_Projects)) {
             text += name;
             text += '\n';
+            run.result(Json{{"name", name}});
         }
         run.out << text;
         return exit_ok;

@@ -1,17 +1,22 @@
 // `trellan update NAME --device A.B.C.D [--no-firmware] [--no-read-firmware]
-// [--no-conf] [--no-read-conf] [--verify-seconds N]`: one whole update as the
-// update dialog runs it, without windows: the image, the ping check, the
-// updater with the same parameter text, the check of the device afterwards,
-// the journal and the report. The verdict is the exit status.
+// [--no-conf] [--no-read-conf] [--verify-seconds N] [--dry-run]`: one whole
+// update as the update dialog runs it, without windows: the image, the ping
+// check, the updater with the same parameter text, the check of the device
+// afterwards, the journal and the report. The verdict is the exit status.
+// With --dry-run, the dialog's summary of what would be sent, and nothing
+// runs.
 #include <charconv>
 
 #include "cli/command.h"
 #include "common/paths.h"
 #include "image/bin_image.h"
+#include "projects/project_folders.h"
 #include "update/commission.h"
 #include "update/device_address.h"
 #include "update/ping_check.h"
 #include "update/reachability.h"
+#include "update/report.h"
+#include "update/update_summary.h"
 #include "update/updater_command.h"
 #include "update/verify.h"
 
@@ -26,37 +31,39 @@ public:
 
 class UpdateCommand : public Command {
 public:
-    std::string_view name() const override { return "update"; }
-    std::string_view synopsis() const override
+    UpdateCommand()
+        : Command({.name = "update",
+                   .description = Str::CliHelpUpdate,
+                   .operands = {{.placeholder = "NAME"}},
+                   .options = {
+                       {.name = "--device",
+                        .value = "A.B.C.D",
+                        .kind = ValueKind::address,
+                        .help = Str::CliOptDevice,
+                        .required = true},
+                       {.name = "--no-firmware", .help = Str::CliOptNoFirmware},
+                       {.name = "--no-read-firmware", .help = Str::CliOptNoReadFirmware},
+                       {.name = "--no-conf", .help = Str::CliOptNoConf},
+                       {.name = "--no-read-conf", .help = Str::CliOptNoReadConf},
+                       {.name = "--verify-seconds",
+                        .value = "N",
+                        .kind = ValueKind::seconds,
+                        .help = Str::CliOptVerifySeconds},
+                       {.name = "--dry-run", .help = Str::CliOptDryRunUpdate},
+                   }})
     {
-        return "NAME --device A.B.C.D [--no-firmware] [--no-read-firmware] [--no-conf] "
-               "[--no-read-conf] [--verify-seconds N]";
     }
-    Str description() const override { return Str::CliHelpUpdate; }
 
-    int run(CommandRun& run) const override
+    int run(CommandRun& run, const CommandArgs& args) const override
     {
-        const std::optional<CommandArgs> args =
-            parse(run, {"--device", "--verify-seconds"},
-                  {"--no-firmware", "--no-read-firmware", "--no-conf", "--no-read-conf"});
-        if (!args)
-            return exit_usage;
-        const std::optional<std::string> device_text = args->value("--device");
-        if (args->operands.size() != 1 || !device_text)
-            return wrong_use(run);
+        const std::optional<std::string> device_text = args.value("--device");
         // The bound the program folder's settings give, as in the window.
         std::uint32_t verify_seconds = run.ctx.Verify_Seconds;
-        if (const std::optional<std::string> seconds = args->value("--verify-seconds")) {
-            const char* end = seconds->data() + seconds->size();
-            const auto [stop, ec] = std::from_chars(seconds->data(), end, verify_seconds);
-            if (ec != std::errc() || stop != end || verify_seconds > max_verify_seconds) {
-                run.complain(Str::CliBadValue, {*seconds, "--verify-seconds"});
-                return exit_usage;
-            }
-        }
+        if (const std::optional<std::string> seconds = args.value("--verify-seconds"))
+            std::from_chars(seconds->data(), seconds->data() + seconds->size(), verify_seconds);
         const AppContext& ctx = run.ctx;
         const std::optional<Configuration> configuration =
-            existing_configuration(run, args->operands[0]);
+            existing_configuration(run, args.operands[0]);
         if (!configuration)
             return exit_failed;
 
@@ -68,6 +75,8 @@ public:
             run.complain(Str::CheckIpAddress);
             return exit_failed;
         }
+        if (args.has("--dry-run"))
+            return summarise(run, *configuration, device, !args.has("--no-firmware"));
 
         // Update Device: the image first; what it refuses ends the update.
         BinImageBuilder builder;
@@ -91,8 +100,10 @@ public:
                 run.complain(sentences_text(ctx, std::span(&*hint, 1)));
             return exit_failed;
         }
-        run.out << str(ctx, Str::DeviceFound) << '\n';
-        run.out.flush();
+        // Progress, as the lines of the wait below: standard output holds
+        // the verdict alone.
+        run.err << str(ctx, Str::DeviceFound) << '\n';
+        run.err.flush();
 
         const std::string too_long = updater_path_too_long(
             ctx.Dir_App, ctx.Dir_Master, configuration->folder, program_path_limit());
@@ -104,10 +115,10 @@ public:
         UpdateRequest request;
         request.configuration = *configuration;
         request.device = device;
-        request.options.firmware = !args->has("--no-firmware");
-        request.options.read_firm = !args->has("--no-read-firmware");
-        request.options.conf = !args->has("--no-conf");
-        request.options.read_conf = !args->has("--no-read-conf");
+        request.options.firmware = !args.has("--no-firmware");
+        request.options.read_firm = !args.has("--no-read-firmware");
+        request.options.conf = !args.has("--no-conf");
+        request.options.read_conf = !args.has("--no-read-conf");
         request.dir_app = ctx.Dir_App;
         request.dir_master = ctx.Dir_Master;
 
@@ -135,9 +146,54 @@ public:
             commission(ctx, request, run.services.echo, run.services.clock, no_events,
                        run.services.adapters, verify_seconds * 1000, hooks);
         const Verdict verdict = commission_verdict(result);
-        const std::string text = sentences_text(ctx, commission_sentences(result));
-        (verdict == Verdict::commissioned ? run.out : run.err) << text << '\n';
+        const std::vector<Sentence> sentences = commission_sentences(result);
+        const std::string text = sentences_text(ctx, sentences);
+        if (!run.json_output())
+            (verdict == Verdict::commissioned ? run.out : run.err) << text << '\n';
+        run.result(result_json(ctx, result, device, verdict, sentences));
         return verdict == Verdict::commissioned ? exit_ok : exit_failed;
+    }
+
+private:
+    // --dry-run: what the update would send, as the dialog's summary shows
+    // it before Execute; nothing runs and nothing is written.
+    static int summarise(CommandRun& run, const Configuration& configuration,
+                         const std::string& device, bool firmware)
+    {
+        AppContext opened = run.ctx;
+        Open_Project(opened, configuration.name);
+        const std::vector<Sentence> summary = update_summary(opened, device, firmware);
+        Json lines = Json::array();
+        for (const Sentence& sentence : summary) {
+            const std::string line = sentences_text(run.ctx, std::span(&sentence, 1));
+            run.out << line << '\n';
+            lines.push_back(line);
+        }
+        run.result(
+            Json{{"name", configuration.name}, {"device", device}, {"summary", std::move(lines)}});
+        return exit_ok;
+    }
+
+    static Json result_json(const AppContext& ctx, const CommissionResult& result,
+                            const std::string& device, Verdict verdict,
+                            const std::vector<Sentence>& sentences)
+    {
+        Json messages = Json::array();
+        for (const Sentence& sentence : sentences)
+            messages.push_back(sentences_text(ctx, std::span(&sentence, 1)));
+        const bool ended = result.launch.kind == LaunchOutcome::Kind::ended;
+        return Json{{"name", result.configuration.name},
+                    {"device", device},
+                    {"verdict", verdict == Verdict::commissioned ? "commissioned"
+                                : verdict == Verdict::failed     ? "failed"
+                                                                 : "not verified"},
+                    {"exit_code", ended ? Json(result.launch.exit_code) : Json(nullptr)},
+                    {"outcome", launch_outcome_word(result.launch)},
+                    {"verification", verification_word(result.verification)},
+                    {"journal", result.journal.ok() ? journal_json(result.record) : Json(nullptr)},
+                    {"report", result.report.ok() ? Json(report_path(result.configuration.folder))
+                                                  : Json(nullptr)},
+                    {"messages", std::move(messages)}};
     }
 };
 

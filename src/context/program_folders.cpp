@@ -13,6 +13,12 @@ namespace trellan {
 
 void set_program_folders(AppContext& ctx, const std::string& dir_app)
 {
+    place_program_folders(ctx, dir_app);
+    create_program_folders(ctx);
+}
+
+void place_program_folders(AppContext& ctx, const std::string& dir_app)
+{
     std::string dir = dir_app;
     // Keep a lone "/" so the folders still land in the root, not the working folder.
     while (dir.size() > 1 && (dir.back() == path_separator || dir.back() == '/'))
@@ -22,12 +28,14 @@ void set_program_folders(AppContext& ctx, const std::string& dir_app)
     ctx.Dir_Master = join_path(dir, "MASTER");
     ctx.Dir_Projects = join_path(dir, "PROJECTS");
     ctx.Dir_Language = join_path(dir, "LANGUAGE");
+    ctx.Proj_Name.clear();
+}
 
+void create_program_folders(const AppContext& ctx)
+{
     for (const std::string* folder : {&ctx.Dir_Master, &ctx.Dir_Projects, &ctx.Dir_Language})
         if (!is_folder(path_from_utf8(*folder)))
             (void)create_folder(path_from_utf8(*folder));
-
-    ctx.Proj_Name.clear();
 }
 
 Status check_folder_writable(const std::string& folder)

@@ -14,6 +14,14 @@ namespace trellan {
 // written into it). No configuration name is remembered yet: Proj_Name empty.
 void set_program_folders(AppContext& ctx, const std::string& dir_app);
 
+// set_program_folders without creating anything: for a program that only
+// reads, a folder that is missing simply holds nothing.
+void place_program_folders(AppContext& ctx, const std::string& dir_app);
+
+// Creates each of MASTER, PROJECTS and LANGUAGE that is missing, as
+// set_program_folders does.
+void create_program_folders(const AppContext& ctx);
+
 // Whether the program can write into `folder`, found out by creating a file
 // of its own there and removing it again: permission bits tell nothing about
 // a read-only mount, a share or the rights of an administrator. On failure the

@@ -261,10 +261,39 @@ enum class Str : int {
     CliSheetTorn = 232, // "a quote opened here is never closed; nothing from here on is read."
     CliSheetDuplicate = 233, // "the name %1 is already on line %2."
     CliImportDone = 234, // "Created: %1, replaced: %2, refused: %3."
+    CliHelpHelp = 235, // "The help of one command, or this overview."
+    CliHelpJson = 236, // "One JSON document on standard output in place of the text, erro..."
+    CliHelpHelpOption = 237, // "This overview; after a command, that command's help."
+    CliHelpVersion = 238, // "The program's version."
+    CliUsage = 239, // "Usage: %1"
+    CliAddressParts = 240, // "%1: the address %2 has %3 parts; an address has four, separated..."
+    CliNameTaken = 241, // "A configuration named %1 already exists; --replace gives it the..."
+    CliReplaced = 242, // "Configuration changed: %1"
+    CliUnchanged = 243, // "Configuration unchanged: %1"
+    CliWouldCreate = 244, // "Would be created: %1"
+    CliWouldReplace = 245, // "Would be changed: %1"
+    CliImportUnchanged = 246, // "Unchanged: %1."
+    CliOptMode = 247, // "The wM-Bus mode, S or T; S when not given."
+    CliOptIp = 248, // "The IP address; the dialog's default when not given."
+    CliOptMask = 249, // "The subnet mask; the dialog's default when not given."
+    CliOptGateway = 250, // "The gateway, or none (the default) for no gateway."
+    CliOptReplace = 251, // "An existing configuration of the same name gets the new values ..."
+    CliOptDryRun = 252, // "Writes nothing; shows each configuration's values before and af..."
+    CliOptAll = 253, // "Every configuration."
+    CliOptDevice = 254, // "The address the device answers at now."
+    CliOptNoFirmware = 255, // "Does not write the firmware."
+    CliOptNoReadFirmware = 256, // "Does not read the firmware back when finished."
+    CliOptNoConf = 257, // "Does not write the configuration."
+    CliOptNoReadConf = 258, // "Does not read the configuration back when finished."
+    CliOptVerifySeconds =
+        259, // "How long the device is waited for after the updater, 0 to 3600 ..."
+    CliOptDryRunUpdate = 260, // "Runs nothing; shows what the update would send."
+    SettingsNotSaved = 261, // "The settings were not saved to %1: %2"
+    CliImageSha256 = 262, // "Image SHA-256: %1"
 };
 
 // Entries in the table; a language file line outside 0..lang_count-1 is ignored.
-inline constexpr int lang_count = static_cast<int>(Str::CliImportDone) + 1;
+inline constexpr int lang_count = static_cast<int>(Str::CliImageSha256) + 1;
 
 // The entry's present text; empty while the table is not loaded.
 const std::string& str(const AppContext& ctx, Str id);

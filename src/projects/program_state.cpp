@@ -8,11 +8,14 @@
 
 namespace trellan {
 
-bool start_program_state(AppContext& ctx, const std::string& dir_app)
+bool start_program_state(AppContext& ctx, const std::string& dir_app, MissingFolders missing)
 {
     // The string table starts empty; the language fills it below.
     ctx.Lang_Strings.clear();
-    set_program_folders(ctx, dir_app);
+    if (missing == MissingFolders::create)
+        set_program_folders(ctx, dir_app);
+    else
+        place_program_folders(ctx, dir_app);
     Load_Setting(ctx);
     Load_Language(ctx);
     // The configuration that was open last, if its folder is still there.

@@ -6,6 +6,7 @@
 
 #include "cli_fixture.h"
 #include "common/product.h"
+#include "common/sha256.h"
 #include "i18n/language.h"
 #include "i18n/str.h"
 #include "image/bin_image.h"
@@ -50,11 +51,17 @@ TEST_F(CommandsTest, ListShowsWhatTheOpenDialogLists)
 TEST_F(CommandsTest, ShowGivesTheSettingsAndTheFindings)
 {
     ASSERT_EQ(cli({"new", "Plant A", "--ip", "10.0.0.255", "--mask", "255.255.255.0"}).status, 0);
-    const CliOutcome r = cli({"show", "Plant A"});
+    BinImageBuilder builder;
+    ASSERT_TRUE(builder.Create_Bin(configuration("Plant A").pargen).ok());
+    const std::string digest = sha256_hex(
+        std::string_view(reinterpret_cast<const char*>(builder.image().data()), bin_image_size));
+    // Found by the same case rule as the names.
+    const CliOutcome r = cli({"show", "plant a"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, text_of(Str::SummaryConfiguration, {"Plant A"}) +
                          "\nMode: S\nIP ADDRESS: 10.0.0.255\nSUBNET Mask: 255.255.255.0\n"
-                         "GATEWAY: none\n\nNetwork findings:\n" +
+                         "GATEWAY: none\n" +
+                         text_of(Str::CliImageSha256, {digest}) + "\n\nNetwork findings:\n" +
                          text_of(Str::AddressIsBroadcast, {"10.0.0.255", "10.0.0.0/24"}) + "\n");
 
     write_file(projects() / "Plant A" / "ParGen.xml", "<Par_Gen>");
@@ -88,9 +95,12 @@ TEST_F(CommandsTest, ImageWritesWhatUpdateDeviceWrites)
     BinImageBuilder broken;
     const Status refused = broken.Create_Bin(configuration("Plant B").pargen);
     ASSERT_FALSE(refused.ok());
+    // After a failure, what was written is said with the messages.
     const CliOutcome failed = cli({"image", "--all"});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.err, "trellan: Plant B: " + refused.message() + "\n");
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err, "trellan: Plant B: " + refused.message() + "\n" +
+                              text_of(Str::CliImageSaved, {configuration("Plant A").image}) + "\n");
     EXPECT_EQ(read_file(configuration("Plant A").image), image) << "the others are still written";
 
     EXPECT_EQ(cli({"image"}).status, 2);

@@ -90,13 +90,15 @@ TEST_F(ImportTest, RefusedRowsSayWhereAndWhyAndChangeNothing)
     EXPECT_EQ(r.err, line_refusal(3, text_of(Str::NameEmpty)) +
                          line_refusal(4, text_of(Str::NameNotValid)) +
                          line_refusal(5, text_of(Str::NameNotValid)) +
-                         line_refusal(6, text_of(Str::NameExists)) +
+                         line_refusal(6, text_of(Str::CliNameTaken, {"Existing"})) +
                          line_refusal(7, text_of(Str::Ip3Range)) +
-                         line_refusal(8, text_of(Str::Mask4Range)) +
+                         line_refusal(8, text_of(Str::CliAddressParts, {"mask", "255.0.0", "3"})) +
                          line_refusal(9, text_of(Str::Gateway2Range)) +
                          line_refusal(10, text_of(Str::CliModeInvalid, {"Q"})) +
-                         line_refusal(11, text_of(Str::CliSheetDuplicate, {"good 1", "2"})));
-    EXPECT_EQ(r.out, text_of(Str::CliImportDone, {"2", "0", "9"}) + "\n");
+                         line_refusal(11, text_of(Str::CliSheetDuplicate, {"good 1", "2"})) +
+                         // With a refusal, the summary goes with the messages.
+                         text_of(Str::CliImportDone, {"2", "0", "9"}) + "\n");
+    EXPECT_EQ(r.out, "");
 
     std::vector<std::string> folders;
     for (const auto& entry : fs::directory_iterator(projects()))
@@ -136,7 +138,8 @@ TEST_F(ImportTest, SheetsThatCannotBeImportedAtAll)
     const CliOutcome torn =
         cli({"import", sheet("name,ip\nPlant A,10.0.0.1\n\"Plant B,10.0.0.2\nPlant C,10.0.0.3\n")});
     EXPECT_EQ(torn.status, 1);
-    EXPECT_EQ(torn.err, line_refusal(3, text_of(Str::CliSheetTorn)));
+    EXPECT_EQ(torn.err, line_refusal(3, text_of(Str::CliSheetTorn)) +
+                            text_of(Str::CliImportDone, {"1", "0", "1"}) + "\n");
     EXPECT_TRUE(fs::exists(projects() / "Plant A")) << "the rows before the torn one are whole";
     EXPECT_EQ(cli({"import"}).status, 2);
     EXPECT_EQ(cli({"import", "a.csv", "--force"}).status, 2);
@@ -165,10 +168,10 @@ TEST_F(ImportTest, ExportedSheetImportsToTheSameFiles)
     for (const auto& [name, bytes] : before)
         EXPECT_EQ(pargen_of(name), bytes) << name;
 
+    // A sheet with a row missing is no sheet: nothing on standard output.
     const CliOutcome some = cli({"export", "plain", "nobody"});
     EXPECT_EQ(some.status, 1);
-    EXPECT_EQ(some.out, "\xEF\xBB\xBFname,mode,ip,mask,gateway\r\n"
-                        "plain,S,10.0.0.9,255.255.255.252,\r\n");
+    EXPECT_EQ(some.out, "");
     EXPECT_EQ(some.err, "trellan: " + text_of(Str::CliNoConfiguration, {"nobody"}) + "\n");
 }
 
@@ -179,28 +182,44 @@ TEST_F(ImportTest, NewChecksEverythingBeforeItCreatesAnything)
     EXPECT_EQ(made.out, text_of(Str::CliCreated, {"Plant A"}) + "\n");
     EXPECT_EQ(pargen_of("Plant A"), pargen_document(pargen_defaults()));
 
+    // A value that is not of its option's kind is a wrong command line, said
+    // with the usage line; a name that is taken (in any case) or not valid
+    // is refused.
+    const std::string usage =
+        text_of(Str::CliUsage,
+                {"trellan new NAME [--mode S|T] [--ip A.B.C.D] [--mask A.B.C.D]\n"
+                 "                   [--gateway A.B.C.D|none] [--replace] [--dry-run]"}) +
+        "\n";
     struct Case {
         std::vector<std::string> args;
         int status;
         std::string err;
     };
     const std::vector<Case> cases = {
-        {{"new", "Plant B", "--ip", "10.0.0.256"}, 1, text_of(Str::Ip4Range)},
-        {{"new", "Plant B", "--mask=255.255"}, 1, text_of(Str::Mask3Range)},
-        {{"new", "Plant B", "--gateway", "1.2.3"}, 1, text_of(Str::Gateway4Range)},
-        {{"new", "Plant B", "--mode", "X"}, 1, text_of(Str::CliModeInvalid, {"X"})},
-        {{"new", "Plant A"}, 1, text_of(Str::NameExists)},
-        {{"new", "../up"}, 1, text_of(Str::NameNotValid)},
-        {{"new", "Plant B", "--ip"}, 2, text_of(Str::CliMissingValue, {"--ip"})},
+        {{"new", "Plant B", "--ip", "10.0.0.256"},
+         2,
+         text_of(Str::CliBadValue, {"10.0.0.256", "--ip"}) + "\n" + usage},
+        {{"new", "Plant B", "--mask=255.255"},
+         2,
+         text_of(Str::CliAddressParts, {"--mask", "255.255", "2"}) + "\n" + usage},
+        {{"new", "Plant B", "--gateway", "1.2.3.4.5"},
+         2,
+         text_of(Str::CliAddressParts, {"--gateway", "1.2.3.4.5", "5"}) + "\n" + usage},
+        {{"new", "Plant B", "--mode", "X"}, 2, text_of(Str::CliModeInvalid, {"X"}) + "\n" + usage},
+        {{"new", "Plant A"}, 1, text_of(Str::CliNameTaken, {"Plant A"}) + "\n"},
+        {{"new", "PLANT a"}, 1, text_of(Str::CliNameTaken, {"Plant A"}) + "\n"},
+        {{"new", "../up"}, 1, text_of(Str::NameNotValid) + "\n"},
+        {{"new", "Plant B", "--ip"}, 2, text_of(Str::CliMissingValue, {"--ip"}) + "\n" + usage},
         {{"new", "Plant B", "--colour", "red"},
          2,
-         text_of(Str::CliUnknownOption, {"new", "--colour"})},
-        {{"new"}, 2, text_of(Str::CliWrongArguments, {"new"})},
+         text_of(Str::CliUnknownOption, {"new", "--colour"}) + "\n" + usage},
+        {{"new"}, 2, text_of(Str::CliWrongArguments, {"new"}) + "\n" + usage},
     };
     for (const Case& c : cases) {
         const CliOutcome r = cli(c.args);
         EXPECT_EQ(r.status, c.status) << c.args.back();
-        EXPECT_EQ(r.err, "trellan: " + c.err + "\n") << c.args.back();
+        EXPECT_EQ(r.err, "trellan: " + c.err) << c.args.back();
+        EXPECT_EQ(r.out, "") << c.args.back();
         EXPECT_FALSE(fs::exists(projects() / "Plant B")) << c.args.back();
     }
 

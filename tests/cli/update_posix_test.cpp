@@ -101,13 +101,14 @@ TEST_F(UpdateTest, UpdateScriptsAWholeCommissioning)
 }
 
 // What the dialog refuses before the updater starts, the console refuses
-// too; nothing is started.
+// too; nothing is started. An address that is no address is a wrong command
+// line.
 TEST_F(UpdateTest, RefusalsBeforeTheUpdater)
 {
     ASSERT_EQ(cli({"new", "Plant A", "--ip", "127.0.0.1", "--mask", "255.0.0.0"}).status, 0);
     stand_in_updater(0);
-    EXPECT_EQ(cli({"update", "Plant A", "--device", "127.0.0.300"}).status, 1);
-    EXPECT_EQ(cli({"update", "Plant A", "--device", "localhost"}).status, 1);
+    EXPECT_EQ(cli({"update", "Plant A", "--device", "127.0.0.300"}).status, 2);
+    EXPECT_EQ(cli({"update", "Plant A", "--device", "localhost"}).status, 2);
     write_file(configuration("Plant A").pargen, "<Par_Gen>");
     EXPECT_EQ(cli({"update", "Plant A", "--device", "127.0.0.1"}).status, 1);
     EXPECT_FALSE(fs::exists(args_file()));
