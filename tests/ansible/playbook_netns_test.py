@@ -26,6 +26,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -269,6 +270,8 @@ def main():
             print('skipped: this trellan has no --json')
             return SKIP
 
+    # A test ended from outside (ctest's timeout) still removes its namespaces.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(1))
     network = Network()
     try:
         with tempfile.TemporaryDirectory() as temp:
