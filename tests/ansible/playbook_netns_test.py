@@ -183,9 +183,12 @@ def make_configurations(run):
     check(shown == dict(mode='S', ip='10.231.1.2', mask='255.255.255.0', gateway='10.231.1.1'),
           'Hall 1 north holds %s' % shown)
 
+    files = [os.path.join(run.program, 'PROJECTS', row[0], 'ParGen.xml') for row in ROWS]
+    written = [os.stat(f).st_mtime_ns for f in files]
     rc, output, recap = run.playbook('--tags', 'configuration')
     check(rc == 0 and all(r['changed'] == 0 for r in recap.values()),
           'a second run changed something: %s' % recap)
+    check([os.stat(f).st_mtime_ns for f in files] == written, 'a second run wrote ParGen.xml')
 
     # A changed row in check and diff mode: reported, not written.
     changed = [list(row) for row in ROWS]
