@@ -126,12 +126,12 @@ verdict:
     - The update's verdict. C(commissioned) when the device answered at its new
       address (or the journal already showed it); C(not verified) when the updater
       succeeded but the device did not answer; C(failed) otherwise.
-  returned: always, except in check mode
+  returned: except when check mode shows what would be sent
   type: str
   sample: commissioned
 exit_code:
   description: The updater's exit status; null when it did not run or did not end.
-  returned: always, except in check mode
+  returned: except when check mode shows what would be sent
   type: int
   sample: 0
 journal:
@@ -139,7 +139,7 @@ journal:
     - The journal record of this update (or, when nothing ran, the earlier record
       that showed it done), with the journal's columns as keys; null when no
       updater ran.
-  returned: always, except in check mode
+  returned: except when check mode shows what would be sent
   type: dict
   sample:
     time: '2026-12-15T10:31:07Z'
@@ -149,7 +149,7 @@ journal:
     verification: answered
 report:
   description: The path of the configuration's handover report; null when none was written.
-  returned: always, except in check mode
+  returned: except when check mode shows what would be sent
   type: str
   sample: /opt/trellan/PROJECTS/Hall 1 north/report.html
 outcome:
