@@ -160,6 +160,16 @@ class Run:
         print('$ ' + ' '.join(args) + '\n' + output, flush=True)
         return done.returncode, output, recap
 
+    def module(self, name, arguments):
+        """One module on localhost with `ansible -m`: (exit status, output)."""
+        arguments = dict(arguments, dir=self.program, executable=self.trellan)
+        command = ['ip', 'netns', 'exec', CONTROL, 'ansible', 'localhost', '-i', 'localhost,', '-c', 'local',
+                   '-m', 'trellan.fleet.' + name, '-a', json.dumps(arguments)]
+        done = subprocess.run(command, cwd=self.work, env=self.env, capture_output=True, text=True,
+                              check=False, timeout=120)
+        print('$ ansible -m %s %s\n%s%s' % (name, arguments, done.stdout, done.stderr), flush=True)
+        return done.returncode, done.stdout + done.stderr
+
     def trellan_json(self, *args):
         done = subprocess.run([self.trellan, '--dir', self.program, '--json'] + list(args),
                               capture_output=True, text=True, check=False)
@@ -173,6 +183,14 @@ class Run:
 
 
 def make_configurations(run):
+    # What the settings dialog refuses fails the task with its reason, and
+    # creates nothing.
+    rc, output = run.module('configuration', dict(name='Hall 9', ip='10.231.9.300'))
+    failed = re.search(r'^localhost \| FAILED! => (\{.*?^\})', output, re.M | re.S)
+    check(rc != 0 and failed and '10.231.9.300' in json.loads(failed.group(1)).get('msg', ''),
+          'a wrong address was not refused with its reason')
+    check(run.trellan_json('list')['results'] == [], 'a refused configuration was created')
+
     rc, output, recap = run.playbook('--tags', 'configuration')
     check(rc == 0, 'the configuration run failed')
     check(sorted(recap) == sorted(HOSTS.values()), 'hosts in the recap: %s' % sorted(recap))
