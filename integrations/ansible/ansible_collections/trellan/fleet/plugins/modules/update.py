@@ -274,8 +274,9 @@ def main():
         outcome=result.get('outcome'),
         verification=result.get('verification'),
         messages=result.get('messages') or [],
-        # The device was sent something once the updater ran; its record says so.
-        changed=result.get('journal') is not None,
+        # A result comes only once the updater ran: the device was sent
+        # something. A refusal before it (no image, no ping answer) has none.
+        changed=bool(result),
     )
     if rc != 0 or not document.get('ok') or response['verdict'] != 'commissioned':
         reasons = '\n'.join(response['messages']) or error_text(document, stderr)
