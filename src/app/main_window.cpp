@@ -282,7 +282,7 @@ void TFTrellaneFirmWare::Save_Setting()
 {
     const Status st = trellan::Save_Setting(ctx_);
     if (!st.ok())
-        report_close_failure(st.message());
+        report_close_failure(str(ctx_, Str::SettingsNotSaved, {settings_path(ctx_), st.message()}));
 }
 
 void TFTrellaneFirmWare::report_close_failure(const std::string& message)
@@ -294,8 +294,7 @@ void TFTrellaneFirmWare::report_close_failure(const std::string& message)
     // No one is there to answer a box while the system ends the program
     // (a log-out, a shut-down, `kill`): the reason goes where a service's
     // log or the terminal keeps it, and the program ends.
-    const std::string line =
-        std::string(SW_Code) + ": the settings were not saved: " + message + "\n";
+    const std::string line = std::string(SW_Code) + ": " + message + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
 }
@@ -310,9 +309,9 @@ void TFTrellaneFirmWare::closeEvent(QCloseEvent* event)
     try {
         FormClose();
     } catch (const std::exception& e) {
-        report_close_failure(e.what());
+        report_close_failure(str(ctx_, Str::SettingsNotSaved, {settings_path(ctx_), e.what()}));
     } catch (...) {
-        report_close_failure("Unexpected error");
+        report_close_failure(str(ctx_, Str::SettingsNotSaved, {settings_path(ctx_), ""}));
     }
     // The program closes whatever the save did.
     event->accept();

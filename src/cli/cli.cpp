@@ -122,8 +122,6 @@ int run_line(const ProgramLine& line, CommandRun& run, std::optional<std::string
     // "trellan --help" and "trellan CMD --help" are "trellan help [CMD]".
     std::vector<std::string> rest = line.rest;
     if (line.help) {
-        if (!rest.empty() && rest.front() == "help")
-            rest.erase(rest.begin());
         rest.resize(std::min<std::size_t>(rest.size(), 1));
         rest.insert(rest.begin(), "help");
     }

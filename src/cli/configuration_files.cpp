@@ -117,10 +117,13 @@ std::string plan_text(const AppContext& ctx, const PlannedWrite& plan, bool dry_
     // Each value that changes, under its column's name in a sheet.
     const Json before = values_json(*plan.before);
     const Json after = values_json(plan.after);
+    const auto shown = [&](const Json& value) {
+        const std::string shown_text = value.get<std::string>();
+        return shown_text.empty() ? str(ctx, Str::CliNoGateway) : shown_text;
+    };
     for (const auto& [key, value] : after.items())
         if (before[key] != value)
-            text += "  " + key + ": " + before[key].get<std::string>() + " -> " +
-                    value.get<std::string>() + "\n";
+            text += "  " + key + ": " + shown(before[key]) + " -> " + shown(value) + "\n";
     return text;
 }
 

@@ -150,6 +150,8 @@ public:
         const std::string text = sentences_text(ctx, sentences);
         if (!run.json_output())
             (verdict == Verdict::commissioned ? run.out : run.err) << text << '\n';
+        else if (verdict != Verdict::commissioned)
+            run.complain_about(configuration->name, text);
         run.result(result_json(ctx, result, device, verdict, sentences));
         return verdict == Verdict::commissioned ? exit_ok : exit_failed;
     }

@@ -32,6 +32,14 @@ std::string folder_text(const test::TempDir& dir)
     return utf8_from_path(dir.path());
 }
 
+// How the message that the settings of the program folder `folder` were not
+// saved begins, before the system's reason.
+std::string settings_not_saved(const std::string& folder)
+{
+    return fill_placeholders(default_text(Str::SettingsNotSaved),
+                             std::vector<std::string>{join_path(folder, "Trellan.xml"), ""});
+}
+
 TEST(ProgramStart, writableFolder_noMessage_andTheProgramRuns)
 {
     test::TempDir dir;
@@ -71,6 +79,13 @@ TEST(ProgramStart, readOnlyFolder_oneMessageNamingIt_andTheProgramRunsOn)
                                                : "shown: " + fake.boxes.errors().front();
         if (!program.may_run())
             return "the program did not run on";
+        // Its close cannot save the settings either; that is said from the
+        // string table too.
+        program.main_window().close();
+        const std::string not_saved = settings_not_saved(folder);
+        if (fake.boxes.errors().size() != 2 || !fake.boxes.errors()[1].starts_with(not_saved))
+            return "at close: " + (fake.boxes.errors().size() == 2 ? fake.boxes.errors()[1]
+                                                                   : std::string("no message"));
         return "";
     });
 }
@@ -159,12 +174,15 @@ TEST(ProgramEnd, settingsThatCannotBeWritten_boxOnClose_standardErrorOnARequestF
 
         EXPECT_FALSE(main.isVisible());
         const std::string reason = std::strerror(EISDIR);
+        const std::string not_saved = settings_not_saved(folder_text(dir));
         if (from_outside) {
             EXPECT_TRUE(fake.boxes.shown.empty()) << "a box no one answers holds up the end";
             EXPECT_NE(standard_error.find(reason), std::string::npos) << standard_error;
+            EXPECT_NE(standard_error.find(not_saved), std::string::npos) << standard_error;
         } else {
             ASSERT_EQ(fake.boxes.errors().size(), 1u);
             EXPECT_NE(fake.boxes.errors()[0].find(reason), std::string::npos);
+            EXPECT_TRUE(fake.boxes.errors()[0].starts_with(not_saved)) << fake.boxes.errors()[0];
             EXPECT_EQ(standard_error, "");
         }
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "cli_fixture.h"
 #include "common/paths.h"
@@ -77,6 +78,25 @@ TEST_F(ProcessTest, ExitStatuses)
         ASSERT_EQ(r.outcome.kind, LaunchOutcome::Kind::ended);
         EXPECT_EQ(r.outcome.exit_code, c.status) << c.args.back() << ": " << r.output;
     }
+}
+
+// --json from the real program: one document, names in any script as UTF-8.
+TEST_F(ProcessTest, JsonDocumentFromTheProgram)
+{
+    const std::string folder = dir.path().string();
+    const std::string name = "Plant ÄÖÜ 水 ✓";
+    ASSERT_EQ(cli({"new", name}).status, 0);
+    const Run listed = child(TRELLAN_CLI_EXE, {"--json", "--dir", folder, "list"});
+    ASSERT_EQ(listed.outcome.kind, LaunchOutcome::Kind::ended);
+    EXPECT_EQ(listed.outcome.exit_code, 0) << listed.output;
+    const nlohmann::json doc = nlohmann::json::parse(listed.output);
+    EXPECT_EQ(doc.at("results"), nlohmann::json::array({{{"name", name}}}));
+
+    const Run refused = child(TRELLAN_CLI_EXE, {"--dir", folder, "--json", "show", "Nobody"});
+    EXPECT_EQ(refused.outcome.exit_code, 1);
+    const nlohmann::json error = nlohmann::json::parse(refused.output);
+    EXPECT_EQ(error.at("ok").get<bool>(), false);
+    EXPECT_EQ(error.at("errors")[0].at("name"), "Nobody");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "cli_fixture.h"
 #include "common/csv.h"
@@ -112,6 +113,55 @@ TEST_F(UpdateTest, RefusalsBeforeTheUpdater)
     write_file(configuration("Plant A").pargen, "<Par_Gen>");
     EXPECT_EQ(cli({"update", "Plant A", "--device", "127.0.0.1"}).status, 1);
     EXPECT_FALSE(fs::exists(args_file()));
+}
+
+// --json: the verdict with the journal record and the report for a script;
+// --dry-run the summary, with nothing run and nothing written.
+TEST_F(UpdateTest, JsonGivesTheVerdictAndTheDryRunTheSummary)
+{
+    REQUIRE_LOOPBACK_PING();
+    ASSERT_EQ(cli({"new", "Plant A", "--ip", "127.0.0.1", "--mask", "255.0.0.0"}).status, 0);
+    stand_in_updater(0);
+
+    const CliOutcome planned =
+        cli({"--json", "update", "plant a", "--device", "127.0.0.1", "--no-firmware", "--dry-run"});
+    EXPECT_EQ(planned.status, 0) << planned.out;
+    const nlohmann::json summary = nlohmann::json::parse(planned.out);
+    const nlohmann::json& lines = summary.at("results")[0].at("summary");
+    EXPECT_EQ(summary.at("results")[0].at("name"), "Plant A");
+    EXPECT_EQ(summary.at("results")[0].at("device"), "127.0.0.1");
+    ASSERT_FALSE(lines.empty());
+    const CliOutcome text =
+        cli({"update", "Plant A", "--device", "127.0.0.1", "--no-firmware", "--dry-run"});
+    std::string joined;
+    for (const nlohmann::json& line : lines)
+        joined += line.get<std::string>() + "\n";
+    EXPECT_EQ(text.out, joined) << "the same facts as the text";
+    EXPECT_FALSE(fs::exists(args_file())) << "--dry-run ran the updater";
+    EXPECT_FALSE(fs::exists(configuration("Plant A").image)) << "--dry-run wrote the image";
+
+    const CliOutcome done =
+        cli({"--json", "update", "Plant A", "--device", "127.0.0.1", "--verify-seconds", "10"});
+    EXPECT_EQ(done.status, 0) << done.out << done.err;
+    const nlohmann::json doc = nlohmann::json::parse(done.out);
+    const nlohmann::json& result = doc.at("results")[0];
+    EXPECT_EQ(result.at("verdict"), "commissioned");
+    EXPECT_EQ(result.at("exit_code"), 0);
+    EXPECT_EQ(result.at("device"), "127.0.0.1");
+    EXPECT_EQ(result.at("report"), report_path(configuration("Plant A").folder));
+    const Result<JournalContents> journal = read_journal(configuration("Plant A").folder);
+    ASSERT_TRUE(journal.ok());
+    ASSERT_EQ(journal->records.size(), 1u);
+    EXPECT_EQ(result.at("journal").at("image_sha256"), journal->records[0].image_sha256);
+    EXPECT_EQ(result.at("journal").at("options"), "FW FR PW PR");
+    EXPECT_FALSE(result.at("messages").empty());
+
+    stand_in_updater(3);
+    const CliOutcome failed = cli({"--json", "update", "Plant A", "--device", "127.0.0.1"});
+    EXPECT_EQ(failed.status, 1);
+    const nlohmann::json failure = nlohmann::json::parse(failed.out);
+    EXPECT_EQ(failure.at("results")[0].at("verdict"), "failed");
+    EXPECT_EQ(failure.at("results")[0].at("exit_code"), 3);
 }
 
 } // namespace

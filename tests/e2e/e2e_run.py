@@ -653,7 +653,7 @@ def run_signals(s):
         s.wait_program_end()
     with open(log, encoding="utf-8", errors="replace") as err:
         said = err.read()
-    check("the settings were not saved" in said and "Trellan.xml" in said,
+    check("the settings were not saved" in said.lower() and "Trellan.xml" in said,
           f"SIGTERM with unwritable settings: standard error holds {said!r}")
     os.rmdir(settings)
     print("SIGTERM with unwritable settings ended, reason on standard error")
