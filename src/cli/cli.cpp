@@ -42,13 +42,42 @@ struct ProgramLine {
     std::optional<std::string> missing_value;
 };
 
-ProgramLine read_program_line(std::span<const std::string> args)
+const Command* find_command(const std::vector<std::unique_ptr<Command>>& commands,
+                            std::string_view word)
+{
+    for (const auto& command : commands)
+        if (command->name() == word)
+            return command.get();
+    return nullptr;
+}
+
+// The option of `command` that `arg` ("--opt" or "--opt=value") names.
+const OptionSpec* declared_option(const Command* command, std::string_view arg)
+{
+    if (!command || !arg.starts_with("--"))
+        return nullptr;
+    const std::string_view name = arg.substr(0, arg.find('='));
+    for (const OptionSpec& option : command->spec().options)
+        if (option.name == name)
+            return &option;
+    return nullptr;
+}
+
+ProgramLine read_program_line(std::span<const std::string> args,
+                              const std::vector<std::unique_ptr<Command>>& commands)
 {
     ProgramLine line;
+    // Once its word is given, the command's own options are its own, even
+    // where the program has one of the same name.
+    const Command* command = nullptr;
     bool options_ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (options_ended) {
+        if (const OptionSpec* own = options_ended ? nullptr : declared_option(command, arg)) {
+            line.rest.push_back(arg);
+            if (!own->value.empty() && arg.find('=') == std::string::npos && i + 1 < args.size())
+                line.rest.push_back(args[++i]);
+        } else if (options_ended) {
             line.rest.push_back(arg);
         } else if (arg == "--") {
             options_ended = true;
@@ -68,23 +97,17 @@ ProgramLine read_program_line(std::span<const std::string> args)
         } else if (arg == "--version") {
             line.version = true;
         } else {
+            if (line.rest.empty())
+                command = find_command(commands, arg);
             line.rest.push_back(arg);
         }
     }
     return line;
 }
 
-const Command* find_command(const std::vector<std::unique_ptr<Command>>& commands,
-                            std::string_view word)
-{
-    for (const auto& command : commands)
-        if (command->name() == word)
-            return command.get();
-    return nullptr;
-}
-
 // One command line, its output for people on `out`; see run_cli.
-int run_line(const ProgramLine& line, CommandRun& run, std::optional<std::string>& command_word)
+int run_line(const ProgramLine& line, const std::vector<std::unique_ptr<Command>>& commands,
+             CommandRun& run, std::optional<std::string>& command_word)
 {
     AppContext& ctx = run.ctx;
     if (line.missing_value) {
@@ -118,7 +141,6 @@ int run_line(const ProgramLine& line, CommandRun& run, std::optional<std::string
     // the folders beside the program are made only by a command that writes.
     start_program_state(ctx, dir_app, MissingFolders::leave);
 
-    const std::vector<std::unique_ptr<Command>> commands = all_commands();
     // "trellan --help" and "trellan CMD --help" are "trellan help [CMD]".
     std::vector<std::string> rest = line.rest;
     if (line.help) {
@@ -156,7 +178,8 @@ int run_cli(std::span<const std::string> args, std::ostream& out, std::ostream& 
     AppContext ctx;
     // English until the program folder's language is known.
     Set_Default_Lang(ctx);
-    const ProgramLine line = read_program_line(args);
+    const std::vector<std::unique_ptr<Command>> commands = all_commands();
+    const ProgramLine line = read_program_line(args, commands);
 
     // Under --json the text for people goes nowhere: standard output holds
     // the document alone.
@@ -164,7 +187,7 @@ int run_cli(std::span<const std::string> args, std::ostream& out, std::ostream& 
     JsonReport report;
     CommandRun run{ctx, {}, line.json ? unused : out, err, services, line.json ? &report : nullptr};
     std::optional<std::string> command_word;
-    const int status = run_line(line, run, command_word);
+    const int status = run_line(line, commands, run, command_word);
     if (line.json) {
         const Json document{{"schema", 1},
                             {"command", command_word ? Json(*command_word) : Json(nullptr)},

@@ -90,6 +90,8 @@ std::string option_text(const OptionSpec& option)
     std::string text(option.name);
     if (!option.value.empty())
         text += " " + std::string(option.value);
+    if (option.repeatable)
+        text += " ...";
     return text;
 }
 
@@ -249,9 +251,15 @@ void CommandRun::make_program_folders() const
 std::optional<std::string> CommandArgs::value(std::string_view option) const
 {
     const auto found = values.find(option);
-    if (found == values.end())
+    if (found == values.end() || found->second.empty())
         return std::nullopt;
-    return found->second;
+    return found->second.back();
+}
+
+std::vector<std::string> CommandArgs::all_values(std::string_view option) const
+{
+    const auto found = values.find(option);
+    return found == values.end() ? std::vector<std::string>() : found->second;
 }
 
 Command::Parsed Command::parse(std::span<const std::string> args) const
@@ -295,7 +303,10 @@ Command::Parsed Command::parse(std::span<const std::string> args) const
             return refused(Str::CliMissingValue, {word});
         if (std::optional<Sentence> wrong = value_refusal(*option, value))
             return Parsed{std::nullopt, std::move(*wrong)};
-        parsed.values[word] = std::move(value);
+        std::vector<std::string>& given = parsed.values[word];
+        if (!option->repeatable)
+            given.clear();
+        given.push_back(std::move(value));
     }
 
     const Parsed wrong_arguments = refused(Str::CliWrongArguments, {std::string(name())});

@@ -36,6 +36,17 @@
 //     run.make_program_folders() before it does: the others create nothing.
 //
 //  5. A make_*_command() function below and its line in all_commands().
+//
+// The program's own options (program_options(): --dir, --json, --help,
+// --version) may stand before or after the command's word; an option the
+// command declares under the same name is the command's once its word has
+// been given ("trellan history --dir A --dir B" with a repeatable --dir).
+//
+// A command written on the earlier base converts so: the lists it handed to
+// parse(run, {with_value}, {flags}) become .options; `only_configuration` is
+// an operand {.placeholder = "NAME"} and existing_configuration(run,
+// args.operands[0]); its checks of the number of operands and of values
+// become .count and .kind; run.args still holds the raw arguments.
 #pragma once
 
 #include <map>
@@ -92,6 +103,9 @@ struct OptionSpec {
     // Stands instead of the operands: either the option or the operands
     // ("NAME ... | --all").
     bool instead_of_operands = false;
+    // May be given more than once, each value kept ("--dir A --dir B");
+    // otherwise the last one counts.
+    bool repeatable = false;
 };
 
 struct OperandSpec {
@@ -113,11 +127,15 @@ struct CommandSpec {
 // A command's arguments as its declaration splits them.
 struct CommandArgs {
     std::vector<std::string> operands;
-    std::map<std::string, std::string, std::less<>> values;
+    // Each option's values in the order given.
+    std::map<std::string, std::vector<std::string>, std::less<>> values;
     std::set<std::string, std::less<>> flags;
 
     bool has(std::string_view flag) const { return flags.contains(flag); }
+    // The option's value (the last one given), nothing when it was not.
     std::optional<std::string> value(std::string_view option) const;
+    // Every value of a repeatable option, in order.
+    std::vector<std::string> all_values(std::string_view option) const;
 };
 
 // The --json document being built.

@@ -44,7 +44,11 @@ public:
                             .kind = ValueKind::seconds,
                             .help = Str::CliOptVerifySeconds},
                            {.name = "--all", .help = Str::CliOptAll, .instead_of_operands = true},
-                           {.name = "--flag", .help = Str::CliOptDryRun}}})
+                           {.name = "--flag", .help = Str::CliOptDryRun},
+                           {.name = "--dir",
+                            .value = "FOLDER",
+                            .help = Str::CliHelpDir,
+                            .repeatable = true}}})
     {
     }
     int run(CommandRun&, const CommandArgs&) const override { return exit_ok; }
@@ -90,10 +94,13 @@ TEST(CommandDeclaration, TheParserTakesWhatTheDeclarationSaysAndNothingElse)
         EXPECT_EQ(parsed.refusal.id, *c.refusal) << trace;
     }
     const Command::Parsed split = command.parse(
-        std::vector<std::string>{"a", "--device=10.0.0.1", "--flag", "--", "--all", "b"});
+        std::vector<std::string>{"a", "--dir", "x", "--device=10.0.0.9", "--dir=y", "--device",
+                                 "10.0.0.1", "--flag", "--", "--all", "b"});
     ASSERT_TRUE(split.args);
     EXPECT_EQ(split.args->operands, (std::vector<std::string>{"a", "--all", "b"}));
-    EXPECT_EQ(split.args->value("--device"), "10.0.0.1");
+    EXPECT_EQ(split.args->value("--device"), "10.0.0.1") << "the last one counts";
+    EXPECT_EQ(split.args->all_values("--device"), std::vector<std::string>{"10.0.0.1"});
+    EXPECT_EQ(split.args->all_values("--dir"), (std::vector<std::string>{"x", "y"}));
     EXPECT_TRUE(split.args->has("--flag"));
     EXPECT_FALSE(split.args->has("--all"));
 }
