@@ -1,6 +1,7 @@
 // The main window's creation, its buttons, closing, and the launch of other
 // programs.
 #include "app/main_window.h"
+#include "context/configuration.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -415,23 +416,26 @@ private:
 
 } // namespace
 
-LaunchOutcome TFTrellaneFirmWare::Start_Program(const std::string& NomeSW,
-                                                const std::string& Parameter, std::uint8_t tipo)
+LaunchOutcome TFTrellaneFirmWare::start_updater(const std::string& program,
+                                                const std::string& parameter,
+                                                const LaunchOptions& options)
 {
-    // One launched program at a time: a second updater must not write to the
-    // device while the first still does, also after the wait gave up on it.
-    if (waiting_for_program_) {
-        last_launch_ = LaunchOutcome{LaunchOutcome::Kind::refused_busy};
-        return *last_launch_;
-    }
+    return Start_Program(program, parameter, 0, options);
+}
+
+LaunchOutcome TFTrellaneFirmWare::Start_Program(const std::string& NomeSW,
+                                                const std::string& Parameter, std::uint8_t tipo,
+                                                LaunchOptions options)
+{
+    // Whether another updater still runs is the update run's to know: it
+    // holds the configuration's and the device's locks.
     waiting_for_program_ = true;
     end_requested_ = false;
-    LaunchOptions options;
     // `tipo` 0 shows the program's window normally, anything else starts it
     // hidden (Windows; a Linux program has no such start state).
     options.hidden = tipo != 0;
-    if (ctx_.project_open())
-        options.output_log = join_path(ctx_.Proj_Dir, "updater.log");
+    if (options.output_log.empty() && ctx_.project_open())
+        options.output_log = open_configuration(ctx_).updater_log();
     options.give_up = &end_requested_;
     {
         const InputBlock block;

@@ -14,6 +14,7 @@
 
 #include "context/app_context.h"
 #include "platform/process.h"
+#include "update/update_run.h"
 
 class QLabel;
 class QPushButton;
@@ -27,7 +28,7 @@ struct Windows;
 class ClickLabel;
 class LinkLabel;
 
-class TFTrellaneFirmWare : public QWidget {
+class TFTrellaneFirmWare : public QWidget, public UpdaterStarter {
     Q_OBJECT
 public:
     // Creates the window and runs its creation handler on the program's
@@ -44,14 +45,17 @@ public:
     void Update_Device();
     // Starts a program and waits for it and every process it starts to end,
     // at most the launch time-out; the windows repaint but take no input
-    // meanwhile. Does nothing while a program it started earlier, or a
-    // process that one started, is still running. Its output goes to
-    // updater.log in the open configuration's folder. A request to end the
-    // program (close_on_request) ends the wait at once, the program left
-    // running, and then closes as requested. Returns what happened, and keeps
-    // it for last_launch().
+    // meanwhile. `options` says where its output goes and what it keeps
+    // (the update run gives the configuration's updater.log and its locks).
+    // A request to end the program (close_on_request) ends the wait at
+    // once, the program left running, and then closes as requested. Returns
+    // what happened, and keeps it for last_launch().
     LaunchOutcome Start_Program(const std::string& NomeSW, const std::string& Parameter,
-                                std::uint8_t tipo);
+                                std::uint8_t tipo, LaunchOptions options = {});
+    // The update run's way to the updater: Start_Program with its window
+    // shown (tipo 0).
+    LaunchOutcome start_updater(const std::string& program, const std::string& parameter,
+                                const LaunchOptions& options) override;
     // What the last Start_Program did; nothing before the first.
     const std::optional<LaunchOutcome>& last_launch() const { return last_launch_; }
     void Create_New_Project();
@@ -127,7 +131,8 @@ private:
     QFrame* Shape1 = nullptr;
     ClickLabel* L_Tavrin = nullptr;
 
-    // Start_Program is waiting for a launched program.
+    // Start_Program is waiting for a launched program: a request to end
+    // waits for the wait to give up first.
     bool waiting_for_program_ = false;
     // close_on_request() is closing the window.
     bool closing_on_request_ = false;

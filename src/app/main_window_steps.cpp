@@ -5,12 +5,12 @@
 #include "app/main_window.h"
 #include "app/window_set.h"
 #include "comm/par_gen_dialog.h"
-#include "image/bin_image.h"
 #include "options/soft_options_dialog.h"
 #include "projects/new_project_dialog.h"
 #include "projects/open_conf_dialog.h"
 #include "projects/project_folders.h"
 #include "update/boot_tcp_dialog.h"
+#include "update/update_run.h"
 #include "view/keys.h"
 #include "view/services.h"
 
@@ -73,16 +73,12 @@ void TFTrellaneFirmWare::Update_Device()
 {
     // A configuration file that cannot be read, or an image that cannot be
     // written, ends here: sending a stale or missing image to the device
-    // would be worse than not opening the update dialog.
-    BinImageBuilder builder;
-    const Status built = builder.Create_Bin(ctx_.File_ParGen);
-    if (!built.ok()) {
-        services_.boxes.error(this, built.message());
-        return;
-    }
-    const Status saved = builder.Save_Bin(ctx_.Proj_Dir);
-    if (!saved.ok()) {
-        services_.boxes.error(this, saved.message());
+    // would be worse than not opening the update dialog. So does another
+    // update of this configuration, running in another program.
+    const ImageStep image = build_update_image(ctx_, open_configuration(ctx_));
+    if (!image.ok) {
+        services_.boxes.error(this, image.problem.empty() ? sentences_text(ctx_, image.sentences)
+                                                          : image.problem);
         return;
     }
     run_dialog(*windows_.FBootTCP);

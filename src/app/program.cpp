@@ -6,6 +6,7 @@
 #include "app/about_window.h"
 #include "app/main_window.h"
 #include "comm/par_gen_dialog.h"
+#include "context/configuration_lock.h"
 #include "context/program_folders.h"
 #include "i18n/str.h"
 #include "options/soft_options_dialog.h"
@@ -64,15 +65,14 @@ void Windows::create_dialogs()
                      &TFTrellaneFirmWare::Change_Language);
     QObject::connect(FSoftOptions.get(), &TFSoftOptions::options_accepted, main,
                      &TFTrellaneFirmWare::update_timer_state);
-    FBootTCP->set_start_program(
-        [main](const std::string& program, const std::string& parameter, std::uint8_t tipo) {
-            return main->Start_Program(program, parameter, tipo);
-        });
+    FBootTCP->set_updater_starter(main);
 }
 
 Program::Program(Services& services, const std::string& dir_app, bool defer_dialogs)
     : windows_(ctx_, services, dir_app, defer_dialogs)
 {
+    // The locks this program takes name it so in another program's message.
+    set_lock_program("window");
     // The program's state at start has fixed Dir_App and loaded the
     // language the messages below are shown in.
     folder_lock_ = std::make_unique<QLockFile>(qs(join_path(ctx_.Dir_App, folder_lock_name)));

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/paths.h"
+#include "update/update_run.h"
 
 namespace trellan {
 namespace {
@@ -31,6 +32,15 @@ std::string refusal_text(const AppContext& ctx, const ProjectRefusal& refusal)
     return text;
 }
 
+WriteHold hold_for_writing(const AppContext& ctx, const Configuration& configuration)
+{
+    const HoldAttempt attempt = hold_configuration(configuration);
+    if (attempt.kind == LockAttempt::Kind::taken)
+        return WriteHold{attempt.hold, {}};
+    const Sentence refusal = hold_refusal(ctx, attempt, configuration);
+    return WriteHold{{}, sentences_text(ctx, std::span(&refusal, 1))};
+}
+
 std::optional<std::string> create_configuration(const AppContext& ctx, const std::string& name,
                                                 const ParGenValues& values)
 {
@@ -38,24 +48,36 @@ std::optional<std::string> create_configuration(const AppContext& ctx, const std
     AppContext created = ctx;
     if (const std::optional<ProjectRefusal> refused = create_new_project(created, name))
         return refusal_text(ctx, *refused);
-    const Status written = write_pargen_file(created.File_ParGen, values);
+    const Configuration configuration = configuration_at(created.Proj_Dir, name);
+    bool locked = false;
+    Status written = Status::failure({});
+    {
+        const WriteHold hold = hold_for_writing(ctx, configuration);
+        locked = hold.refusal.empty();
+        written = locked ? write_pargen_file(configuration.pargen(), values)
+                         : Status::failure(hold.refusal);
+    }
     if (written.ok())
         return std::nullopt;
+    // Nothing of it stays: its bin folder, its lock file (released above, so
+    // that every system lets it go) and the folder.
     std::error_code ec;
-    const std::filesystem::path folder = path_from_utf8(created.Proj_Dir);
+    const std::filesystem::path folder = path_from_utf8(configuration.folder);
     std::filesystem::remove(folder / std::string(bin_folder_name), ec);
+    if (locked)
+        std::filesystem::remove(path_from_utf8(configuration.lock_file()), ec);
     std::filesystem::remove(folder, ec);
     return written.message();
 }
 
 Status replace_settings(const Configuration& configuration, const ParGenValues& values)
 {
-    if (!read_pargen_file(configuration.pargen).ok()) {
-        const auto kept = keep_unreadable_pargen(configuration.pargen);
+    if (!read_pargen_file(configuration.pargen()).ok()) {
+        const auto kept = keep_unreadable_pargen(configuration.pargen());
         if (!kept.ok())
             return kept.status();
     }
-    return write_pargen_file(configuration.pargen, values);
+    return write_pargen_file(configuration.pargen(), values);
 }
 
 PlannedWrite plan_write(const std::string& name, const std::optional<Configuration>& existing,
@@ -67,7 +89,7 @@ PlannedWrite plan_write(const std::string& name, const std::optional<Configurati
     plan.after = values;
     if (!existing)
         return plan;
-    const auto read = read_pargen_file(existing->pargen);
+    const auto read = read_pargen_file(existing->pargen());
     if (read.ok() && *read)
         plan.before = pargen_values_from(**read);
     plan.action = plan.before && values_json(*plan.before) == values_json(values)
@@ -81,10 +103,14 @@ std::optional<std::string> carry_out(const AppContext& ctx, const PlannedWrite& 
     switch (plan.action) {
     case PlannedWrite::Action::created:
         return create_configuration(ctx, plan.name, plan.after);
-    case PlannedWrite::Action::replaced:
+    case PlannedWrite::Action::replaced: {
+        const WriteHold hold = hold_for_writing(ctx, *plan.existing);
+        if (!hold.refusal.empty())
+            return hold.refusal;
         if (const Status written = replace_settings(*plan.existing, plan.after); !written.ok())
             return written.message();
         return std::nullopt;
+    }
     case PlannedWrite::Action::unchanged:
         return std::nullopt;
     }

@@ -11,6 +11,7 @@
 #include "common/result.h"
 #include "context/app_context.h"
 #include "context/configuration.h"
+#include "context/configuration_lock.h"
 #include "projects/project_folders.h"
 
 namespace trellan {
@@ -19,16 +20,25 @@ namespace trellan {
 // after it when there is one.
 std::string refusal_text(const AppContext& ctx, const ProjectRefusal& refusal);
 
+// A writer's hold on a configuration's lock (hold_configuration), or the
+// text of the refusal when another program holds it or it cannot be taken.
+struct WriteHold {
+    Hold hold;
+    std::string refusal;
+};
+WriteHold hold_for_writing(const AppContext& ctx, const Configuration& configuration);
+
 // Creates the configuration `name` (create_new_project's rules and
-// refusals) and writes its ParGen.xml with `values` (write_pargen_file).
-// When the file cannot be written the folders just made are removed again,
-// so a refusal leaves nothing behind. Nothing, or the text of the refusal.
+// refusals), takes its lock and writes its ParGen.xml with `values`
+// (write_pargen_file). When the file cannot be written the folders just
+// made are removed again, so a refusal leaves nothing behind. Nothing, or
+// the text of the refusal.
 std::optional<std::string> create_configuration(const AppContext& ctx, const std::string& name,
                                                 const ParGenValues& values);
 
 // Replaces an existing configuration's ParGen.xml with `values`, as OK in
 // the settings dialog does: a file that cannot be read is first kept beside
-// it (keep_unreadable_pargen).
+// it (keep_unreadable_pargen). The caller holds the configuration's lock.
 Status replace_settings(const Configuration& configuration, const ParGenValues& values);
 
 // What giving a configuration these values does: create it, replace its
@@ -52,7 +62,9 @@ struct PlannedWrite {
 PlannedWrite plan_write(const std::string& name, const std::optional<Configuration>& existing,
                         const ParGenValues& values);
 
-// Carries the plan out; nothing, or the text of the refusal.
+// Carries the plan out, holding the configuration's lock while it writes;
+// nothing, or the text of the refusal (another program holding the lock
+// among them).
 std::optional<std::string> carry_out(const AppContext& ctx, const PlannedWrite& plan);
 
 // The plan as the --json result of new and import: name, action, changed,

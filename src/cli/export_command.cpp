@@ -32,11 +32,11 @@ public:
                 status = exit_failed;
                 continue;
             }
-            const auto read = read_pargen_file(configuration->pargen);
+            const auto read = read_pargen_file(configuration->pargen());
             if (!read.ok()) {
-                run.complain_about(
-                    configuration->name,
-                    str(run.ctx, Str::SettingsUnreadable, {configuration->pargen, read.message()}));
+                run.complain_about(configuration->name,
+                                   str(run.ctx, Str::SettingsUnreadable,
+                                       {configuration->pargen(), read.message()}));
                 status = exit_failed;
                 continue;
             }

@@ -1,6 +1,7 @@
 // `trellan image NAME ... | --all`: bin/bank.bin as Update Device builds it,
 // the same bytes and the same refusals.
 #include "cli/command.h"
+#include "cli/configuration_files.h"
 #include "common/sha256.h"
 #include "image/bin_image.h"
 #include "projects/project_folders.h"
@@ -31,6 +32,13 @@ public:
                 status = exit_failed;
                 continue;
             }
+            // The configuration's lock, as Update Device holds it.
+            const WriteHold hold = hold_for_writing(run.ctx, *configuration);
+            if (!hold.refusal.empty()) {
+                run.complain_about(configuration->name, hold.refusal);
+                status = exit_failed;
+                continue;
+            }
             BinImageBuilder builder;
             if (const Status saved = write_image(builder, *configuration); !saved.ok()) {
                 run.complain_about(configuration->name,
@@ -38,12 +46,12 @@ public:
                 status = exit_failed;
                 continue;
             }
-            written += str(run.ctx, Str::CliImageSaved, {configuration->image});
+            written += str(run.ctx, Str::CliImageSaved, {configuration->image()});
             written += '\n';
             const BinImage& image = builder.image();
             run.result(
                 Json{{"name", configuration->name},
-                     {"path", configuration->image},
+                     {"path", configuration->image()},
                      {"sha256", sha256_hex(std::string_view(
                                     reinterpret_cast<const char*>(image.data()), image.size()))},
                      {"checksum", checksum_text(image_checksum(image))}});
@@ -59,7 +67,7 @@ private:
     // image that cannot be written, is refused with its reason.
     static Status write_image(BinImageBuilder& builder, const Configuration& configuration)
     {
-        if (const Status built = builder.Create_Bin(configuration.pargen); !built.ok())
+        if (const Status built = builder.Create_Bin(configuration.pargen()); !built.ok())
             return built;
         return builder.Save_Bin(configuration.folder);
     }

@@ -26,17 +26,17 @@ public:
             existing_configuration(run, args.operands[0]);
         if (!configuration)
             return exit_failed;
-        const auto read = read_pargen_file(configuration->pargen);
+        const auto read = read_pargen_file(configuration->pargen());
         if (!read.ok()) {
             run.complain_about(configuration->name, str(run.ctx, Str::SettingsUnreadable,
-                                                        {configuration->pargen, read.message()}));
+                                                        {configuration->pargen(), read.message()}));
             return exit_failed;
         }
         // No file yet: the dialog shows its defaults, and the image is the
         // default image.
         const ParGenValues values = *read ? pargen_values_from(**read) : pargen_defaults();
         BinImageBuilder builder;
-        if (const Status built = builder.Create_Bin(configuration->pargen); !built.ok()) {
+        if (const Status built = builder.Create_Bin(configuration->pargen()); !built.ok()) {
             run.complain_about(configuration->name, built.message());
             return exit_failed;
         }

@@ -11,11 +11,11 @@
 #include "common/paths.h"
 #include "image/bin_image.h"
 #include "projects/project_folders.h"
-#include "update/commission.h"
 #include "update/device_address.h"
 #include "update/ping_check.h"
 #include "update/reachability.h"
 #include "update/report.h"
+#include "update/update_run.h"
 #include "update/update_summary.h"
 #include "update/updater_command.h"
 #include "update/verify.h"
@@ -28,6 +28,67 @@ class NoEvents final : public EventPump {
 public:
     void process_events() override {}
 };
+
+// The console's way to the updater: the launcher itself, waited for.
+class LauncherStarter final : public UpdaterStarter {
+public:
+    LauncherStarter(ProgramLauncher& launcher, Clock& clock) : launcher_(launcher), clock_(clock) {}
+    LaunchOutcome start_updater(const std::string& program, const std::string& parameter,
+                                const LaunchOptions& options) override
+    {
+        return launcher_.launch_and_wait(program, parameter, clock_, options);
+    }
+
+private:
+    ProgramLauncher& launcher_;
+    Clock& clock_;
+};
+
+// The run's events as a script's log shows them: refusals and problems as
+// errors, a line every ten seconds while the updater or the device is
+// waited for, so the log shows that the update is still going.
+void print_event(const CommandRun& run, const UpdateEvent& event)
+{
+    using Kind = UpdateEvent::Kind;
+    const AppContext& ctx = run.ctx;
+    if (event.kind == Kind::progress) {
+        const std::uint32_t seconds = event.elapsed_ms / 1000;
+        if (seconds == 0 || seconds % 10 != 0)
+            return;
+        const std::string bound = std::to_string(event.bound_ms / 1000);
+        run.err << (event.stage == UpdateStage::updater
+                        ? str(ctx, Str::UpdaterRunning, {std::to_string(seconds), bound})
+                        : str(ctx, Str::VerifyWaiting,
+                              {event.subject, std::to_string(seconds), bound}))
+                << '\n';
+        run.err.flush();
+        return;
+    }
+    if (event.kind == Kind::started) {
+        // What is waited for next, before the first line of progress.
+        if (event.stage == UpdateStage::updater)
+            run.err << str(ctx, Str::StageUpdater, {event.subject}) << '\n';
+        else if (event.stage == UpdateStage::verification)
+            run.err << str(ctx, Str::StageVerification, {event.subject}) << '\n';
+        run.err.flush();
+        return;
+    }
+    switch (event.stage) {
+    case UpdateStage::image:
+    case UpdateStage::checks:
+        // A refusal ends the update; the checks' warnings come before the
+        // updater runs.
+        if (event.stage == UpdateStage::image && event.ok)
+            break;
+        if (!event.sentences.empty())
+            run.complain(sentences_text(ctx, event.sentences));
+        if (!event.detail.empty())
+            run.complain(event.detail);
+        break;
+    default:
+        break;
+    }
+}
 
 class UpdateCommand : public Command {
 public:
@@ -78,15 +139,13 @@ public:
         if (args.has("--dry-run"))
             return summarise(run, *configuration, device, !args.has("--no-firmware"));
 
+        const UpdateEvents show = [&](const UpdateEvent& event) { print_event(run, event); };
         // Update Device: the image first; what it refuses ends the update.
-        BinImageBuilder builder;
-        Status image = builder.Create_Bin(configuration->pargen);
-        if (image.ok())
-            image = builder.Save_Bin(configuration->folder);
-        if (!image.ok()) {
-            run.complain(image.message());
+        // The configuration's lock is held from here to the report.
+        Hold hold;
+        const ImageStep image = build_update_image(ctx, *configuration, show, &hold);
+        if (!image.ok)
             return exit_failed;
-        }
 
         // The ping check: without an answer the dialog goes no further.
         NoEvents no_events;
@@ -95,22 +154,15 @@ public:
         if (ping != PingOutcome::found) {
             run.complain(ping == PingOutcome::not_found ? Str::DeviceNotFound
                                                         : Str::CheckIpAddress);
-            if (const std::optional<Sentence> hint =
-                    device_reachability_hint(configuration->pargen, device, run.services.adapters))
+            if (const std::optional<Sentence> hint = device_reachability_hint(
+                    configuration->pargen(), device, run.services.adapters))
                 run.complain(sentences_text(ctx, std::span(&*hint, 1)));
             return exit_failed;
         }
-        // Progress, as the lines of the wait below: standard output holds
-        // the verdict alone.
+        // Progress, as the lines of the wait: standard output holds the
+        // verdict alone.
         run.err << str(ctx, Str::DeviceFound) << '\n';
         run.err.flush();
-
-        const std::string too_long = updater_path_too_long(
-            ctx.Dir_App, ctx.Dir_Master, configuration->folder, program_path_limit());
-        if (!too_long.empty()) {
-            run.complain(str(ctx, Str::UpdaterPathTooLong) + " " + too_long);
-            return exit_failed;
-        }
 
         UpdateRequest request;
         request.configuration = *configuration;
@@ -122,29 +174,13 @@ public:
         request.dir_app = ctx.Dir_App;
         request.dir_master = ctx.Dir_Master;
 
-        CommissionHooks hooks;
-        hooks.launch = [&](const std::string& program, const std::string& parameter) {
-            LaunchOptions options;
-            options.output_log = join_path(configuration->folder, "updater.log");
-            return run.services.launcher.launch_and_wait(program, parameter, run.services.clock,
-                                                         options);
-        };
-        // A line every ten seconds while the device is waited for, so a
-        // script's log shows that the check is still going.
-        std::uint32_t reported_s = 0;
-        hooks.verifying = [&](const std::string& address, std::uint32_t elapsed_ms) {
-            const std::uint32_t seconds = elapsed_ms / 1000;
-            if (seconds < reported_s + 10)
-                return;
-            reported_s = seconds;
-            run.err << str(ctx, Str::VerifyWaiting,
-                           {address, std::to_string(seconds), std::to_string(verify_seconds)})
-                    << '\n';
-            run.err.flush();
-        };
+        LauncherStarter starter(run.services.launcher, run.services.clock);
+        const UpdateServices services{starter, run.services.echo, run.services.clock, no_events,
+                                      run.services.adapters};
         const CommissionResult result =
-            commission(ctx, request, run.services.echo, run.services.clock, no_events,
-                       run.services.adapters, verify_seconds * 1000, hooks);
+            run_update(ctx, request, services, verify_seconds * 1000, show);
+        if (!result.refusal.empty())
+            return exit_failed;
         const Verdict verdict = commission_verdict(result);
         const std::vector<Sentence> sentences = commission_sentences(result);
         const std::string text = sentences_text(ctx, sentences);
@@ -184,18 +220,18 @@ private:
         for (const Sentence& sentence : sentences)
             messages.push_back(sentences_text(ctx, std::span(&sentence, 1)));
         const bool ended = result.launch.kind == LaunchOutcome::Kind::ended;
-        return Json{{"name", result.configuration.name},
-                    {"device", device},
-                    {"verdict", verdict == Verdict::commissioned ? "commissioned"
-                                : verdict == Verdict::failed     ? "failed"
-                                                                 : "not verified"},
-                    {"exit_code", ended ? Json(result.launch.exit_code) : Json(nullptr)},
-                    {"outcome", launch_outcome_word(result.launch)},
-                    {"verification", verification_word(result.verification)},
-                    {"journal", result.journal.ok() ? journal_json(result.record) : Json(nullptr)},
-                    {"report", result.report.ok() ? Json(report_path(result.configuration.folder))
-                                                  : Json(nullptr)},
-                    {"messages", std::move(messages)}};
+        return Json{
+            {"name", result.configuration.name},
+            {"device", device},
+            {"verdict", verdict == Verdict::commissioned ? "commissioned"
+                        : verdict == Verdict::failed     ? "failed"
+                                                         : "not verified"},
+            {"exit_code", ended ? Json(result.launch.exit_code) : Json(nullptr)},
+            {"outcome", launch_outcome_word(result.launch)},
+            {"verification", verification_word(result.verification)},
+            {"journal", result.journal.ok() ? journal_json(result.record) : Json(nullptr)},
+            {"report", result.report.ok() ? Json(result.configuration.report()) : Json(nullptr)},
+            {"messages", std::move(messages)}};
     }
 };
 

@@ -16,4 +16,14 @@ std::filesystem::path path_from_utf8(std::string_view utf8);
 // On Linux the path's bytes; on Windows its UTF-8 form.
 std::string utf8_from_path(const std::filesystem::path& path);
 
+// The separator between a folder and a name inside it.
+inline constexpr char path_separator =
+    static_cast<char>(std::filesystem::path::preferred_separator);
+
+// Joins a folder and a name with the platform's separator.
+inline std::string join_path(const std::string& folder, const std::string& name)
+{
+    return utf8_from_path(path_from_utf8(folder) / path_from_utf8(name));
+}
+
 } // namespace trellan

@@ -21,10 +21,6 @@ inline constexpr std::string_view default_lang_name = "English";
 inline constexpr std::uint32_t default_verify_seconds = 60;
 inline constexpr std::uint32_t max_verify_seconds = 3600;
 
-// The separator between a folder and a name inside it.
-inline constexpr char path_separator =
-    static_cast<char>(std::filesystem::path::preferred_separator);
-
 struct AppContext {
     // Folders beside the program.
     std::string Dir_App;
@@ -52,11 +48,5 @@ struct AppContext {
 
     bool project_open() const { return !Proj_Dir.empty(); }
 };
-
-// Joins a folder and a name with the platform's separator.
-inline std::string join_path(const std::string& folder, const std::string& name)
-{
-    return utf8_from_path(path_from_utf8(folder) / path_from_utf8(name));
-}
 
 } // namespace trellan

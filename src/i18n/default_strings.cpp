@@ -258,35 +258,52 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "a quote opened here is never closed; nothing from here on is read.", // 232
     "the name %1 is already on line %2.", // 233
     "Created: %1, replaced: %2, refused: %3.", // 234
-    "The help of one command, or this overview.", // 235
-    "One JSON document on standard output in place of the text, errors included.", // 236
-    "This overview; after a command, that command's help.", // 237
-    "The program's version.", // 238
-    "Usage: %1", // 239
-    "%1: the address %2 has %3 parts; an address has four, separated by dots.", // 240
-    "A configuration named %1 already exists; --replace gives it these values.", // 241
-    "Configuration changed: %1", // 242
-    "Configuration unchanged: %1", // 243
-    "Would be created: %1", // 244
-    "Would be changed: %1", // 245
-    "Unchanged: %1.", // 246
-    "The wM-Bus mode, S or T; S when not given.", // 247
-    "The IP address; the dialog's default when not given.", // 248
-    "The subnet mask; the dialog's default when not given.", // 249
-    "The gateway, or none (the default) for no gateway.", // 250
-    "An existing configuration of the same name gets the new values and keeps its spelling.", // 251
-    "Writes nothing; shows each configuration's values before and after.", // 252
-    "Every configuration.", // 253
-    "The address the device answers at now.", // 254
-    "Does not write the firmware.", // 255
-    "Does not read the firmware back when finished.", // 256
-    "Does not write the configuration.", // 257
-    "Does not read the configuration back when finished.", // 258
+    "The configuration %1 is in use by %2 on %3 (process %4) since %5. Nothing was started.", // 235
+    "The device at %1 is being updated from the configuration %2 by %3 on %4 (process %5) since "
+    "%6. Nothing was started.", // 236
+    "the window program", // 237
+    "the console program", // 238
+    "The lock %1 cannot be taken: %2", // 239
+    "it is a folder", // 240
+    "it is a link", // 241
+    "it is a pipe (FIFO)", // 242
+    "it is a device", // 243
+    "it is not a regular file", // 244
+    "Not verified: the address %1 belongs to this computer, so an answer from it is not the "
+    "device's.", // 245
+    "%1 is an address of this computer (%2): the device cannot be told apart from it.", // 246
+    "Updater running: %1 s of %2 s", // 247
+    "Starting the updater %1", // 248
+    "Checking the device at %1", // 249
+    "The help of one command, or this overview.", // 250
+    "One JSON document on standard output in place of the text, errors included.", // 251
+    "This overview; after a command, that command's help.", // 252
+    "The program's version.", // 253
+    "Usage: %1", // 254
+    "%1: the address %2 has %3 parts; an address has four, separated by dots.", // 255
+    "A configuration named %1 already exists; --replace gives it these values.", // 256
+    "Configuration changed: %1", // 257
+    "Configuration unchanged: %1", // 258
+    "Would be created: %1", // 259
+    "Would be changed: %1", // 260
+    "Unchanged: %1.", // 261
+    "The wM-Bus mode, S or T; S when not given.", // 262
+    "The IP address; the dialog's default when not given.", // 263
+    "The subnet mask; the dialog's default when not given.", // 264
+    "The gateway, or none (the default) for no gateway.", // 265
+    "An existing configuration of the same name gets the new values and keeps its spelling.", // 266
+    "Writes nothing; shows each configuration's values before and after.", // 267
+    "Every configuration.", // 268
+    "The address the device answers at now.", // 269
+    "Does not write the firmware.", // 270
+    "Does not read the firmware back when finished.", // 271
+    "Does not write the configuration.", // 272
+    "Does not read the configuration back when finished.", // 273
     "How long the device is waited for after the updater, 0 to 3600 seconds; without it, as the "
-    "program folder's settings say.", // 259
-    "Runs nothing; shows what the update would send.", // 260
-    "The settings were not saved to %1: %2", // 261
-    "Image SHA-256: %1", // 262
+    "program folder's settings say.", // 274
+    "Runs nothing; shows what the update would send.", // 275
+    "The settings were not saved to %1: %2", // 276
+    "Image SHA-256: %1", // 277
 };
 static_assert(std::ranges::none_of(texts, [](std::string_view text) { return text.empty(); }),
               "every entry of the string table needs its English text");

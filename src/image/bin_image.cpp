@@ -9,6 +9,7 @@
 #include "common/atomic_file.h"
 #include "common/paths.h"
 #include "common/text_to_int.h"
+#include "context/configuration.h"
 
 namespace trellan {
 namespace {
@@ -263,8 +264,9 @@ void BinImageBuilder::Encode_Bin()
 
 Status BinImageBuilder::Save_Bin(const std::string& proj_dir) const
 {
-    const std::filesystem::path bin = path_from_utf8(proj_dir) / "bin";
-    const std::filesystem::path path = bin / "bank.bin";
+    const Configuration configuration = configuration_at(proj_dir);
+    const std::filesystem::path bin = path_from_utf8(configuration.bin_folder());
+    const std::filesystem::path path = path_from_utf8(configuration.image());
     if (!built_)
         return Status::failure("Cannot write \"" + utf8_from_path(path) +
                                "\": no configuration image has been built");

@@ -13,4 +13,7 @@ std::string local_time_iso8601(std::time_t when);
 // This computer's host name; empty when the system does not say.
 std::string host_name();
 
+// This process's id, in decimal.
+std::string process_id();
+
 } // namespace trellan

@@ -30,4 +30,9 @@ std::string host_name()
     return name;
 }
 
+std::string process_id()
+{
+    return std::to_string(::getpid());
+}
+
 } // namespace trellan

@@ -47,4 +47,9 @@ std::string host_name()
     return from_utf16(std::wstring_view(name, size));
 }
 
+std::string process_id()
+{
+    return std::to_string(::GetCurrentProcessId());
+}
+
 } // namespace trellan

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,12 @@ public:
 
 // getifaddrs on Linux, GetAdaptersAddresses on Windows.
 std::unique_ptr<NetworkAdapters> make_system_network_adapters();
+
+// The adapter of this computer that owns `address`: any adapter's own
+// address, and every address of 127.0.0.0/8, which the computer answers
+// itself. Nothing when the address is another's. An answer from such an
+// address comes from this computer, never from a device.
+std::optional<std::string> own_address_adapter(Ipv4Address address,
+                                               const std::vector<AdapterAddress>& adapters);
 
 } // namespace trellan

@@ -76,10 +76,6 @@ public:
     LaunchOutcome launch_and_wait(const std::string& program, const std::string& parameter,
                                   Clock& clock, const LaunchOptions& options) override
     {
-        // A second updater must not write to the device while the first, or
-        // a process it started, still does.
-        if (last_started_program_running())
-            return LaunchOutcome{LaunchOutcome::Kind::refused_busy};
         return start_program_and_wait(program, parameter, clock, timeout_ms_, /*poll_ms=*/10,
                                       options);
     }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,9 +48,6 @@ struct LaunchOutcome {
         // It or a process it started still ran when the wait ended, at the
         // time-out or because the wait was given up; it is left running.
         still_running,
-        // Not started: the program started last, or a process it started,
-        // still runs.
-        refused_busy,
     };
     LaunchOutcome(Kind k = Kind::not_started) : kind(k) {}
 
@@ -82,6 +80,16 @@ struct LaunchOptions {
     // Checked at every poll: once true, the wait ends as at the time-out and
     // the program is left running.
     const std::atomic<bool>* give_up = nullptr;
+    // Called at every poll with the time waited so far.
+    std::function<void(std::uint32_t elapsed_ms)> waiting;
+    // Locks that must stay held while the program or a process it started
+    // runs, even after this program has ended (POSIX: the watching process
+    // keeps these descriptors open; Windows ignores them).
+    std::vector<int> keep_descriptors;
+    // Names for the job the program and its processes run in, which other
+    // programs ask about with named_job_running (Windows; POSIX ignores
+    // them: the kept descriptors do that work there).
+    std::vector<std::string> job_names;
 };
 
 // The most of a started program's output that its log keeps.
@@ -115,15 +123,20 @@ LaunchOutcome start_program_and_wait(const std::string& program, const std::stri
 // False before the first start and when the last start failed.
 bool last_started_program_running();
 
+// Whether a job given `name` in LaunchOptions::job_names still has a
+// process running, in this program or any other (Windows); always false on
+// POSIX.
+bool named_job_running(const std::string& name);
+
 // How the windows start the updater: one program at a time, waited for.
 // Behind an interface so that window tests can pass a launcher of their own.
 class ProgramLauncher {
 public:
     virtual ~ProgramLauncher() = default;
     // Starts `program` with `parameter` as start_program_and_wait does and
-    // waits for it, polling every 10 ms. Refuses (refused_busy) while the
-    // program it started last, or a process that one started, still runs,
-    // also after the wait for it timed out.
+    // waits for it, polling every 10 ms. Whether another updater still runs
+    // is the caller's to know: it holds the locks of the configuration and
+    // the device for as long as one does.
     virtual LaunchOutcome launch_and_wait(const std::string& program, const std::string& parameter,
                                           Clock& clock, const LaunchOptions& options) = 0;
 };

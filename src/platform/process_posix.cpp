@@ -217,7 +217,13 @@ struct WardenSetup {
     int output_read;
     int log_fd; // or -1
     int report_write;
+    // Locks the warden holds for as long as it runs.
+    const int* locks;
+    std::size_t lock_count;
 };
+
+// The most lock descriptors one start may hand the warden.
+constexpr std::size_t max_kept_locks = 8;
 
 [[noreturn]] void run_warden(const WardenSetup& setup)
 {
@@ -244,9 +250,12 @@ struct WardenSetup {
         ::dup2(null_fd, 1);
         ::dup2(null_fd, 2);
     }
-    std::array<int, 6> keep = {
-        setup.child.output_write, setup.child.exec_error, setup.exec_error_read,
-        setup.output_read,        setup.log_fd,           setup.report_write};
+    std::array<int, 6 + max_kept_locks> keep{};
+    keep.fill(-1);
+    const int own[] = {setup.child.output_write, setup.child.exec_error, setup.exec_error_read,
+                       setup.output_read,        setup.log_fd,           setup.report_write};
+    std::copy(std::begin(own), std::end(own), keep.begin());
+    std::copy(setup.locks, setup.locks + setup.lock_count, keep.begin() + std::size(own));
     std::sort(keep.begin(), keep.end());
     const int* first = std::upper_bound(keep.begin(), keep.end(), 2);
     close_from(3, first, static_cast<std::size_t>(keep.end() - first),
@@ -408,6 +417,15 @@ LaunchOutcome start_program_and_wait(const std::string& program, const std::stri
     setup.output_read = output_read.get();
     setup.log_fd = log_fd.get();
     setup.report_write = report_write.get();
+    // The locks stay with the warden: should this program end first, the
+    // program it runs is still known to run.
+    std::array<int, max_kept_locks> locks{};
+    std::size_t lock_count = 0;
+    for (const int fd : options.keep_descriptors)
+        if (fd > 2 && lock_count < locks.size())
+            locks[lock_count++] = fd;
+    setup.locks = locks.data();
+    setup.lock_count = lock_count;
 
     const pid_t warden = ::fork();
     if (warden < 0) {
@@ -450,8 +468,15 @@ LaunchOutcome start_program_and_wait(const std::string& program, const std::stri
             reap_in_background(warden);
             return LaunchOutcome{LaunchOutcome::Kind::still_running};
         }
+        if (options.waiting)
+            options.waiting(static_cast<std::uint32_t>(clock.tick_ms() - t0));
         clock.sleep_ms(poll_ms);
     }
+}
+
+bool named_job_running(const std::string&)
+{
+    return false;
 }
 
 bool last_started_program_running()

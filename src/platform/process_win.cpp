@@ -32,6 +32,15 @@ std::mutex last_mutex;
 WinHandle last_job;
 WinHandle last_process;
 
+// The system's name for a job of ours: in this session's namespace, with
+// no backslash but the namespace's own.
+std::wstring job_object_name(const std::string& name)
+{
+    std::wstring text = L"Local\\trellan-" + to_utf16(name);
+    std::replace(text.begin() + 6, text.end(), L'\\', L'_');
+    return text;
+}
+
 // Whether the job still has a process; a job that cannot be asked counts as
 // empty, as a process that cannot be asked counts as ended.
 bool job_active(HANDLE job)
@@ -206,9 +215,20 @@ LaunchOutcome start_program_and_wait(const std::string& program, const std::stri
 
     // Into the job before it runs, so nothing it starts escapes it. Where
     // no job can be had, the program itself is waited for.
-    WinHandle job(::CreateJobObjectW(nullptr, nullptr));
+    // The first name is the job's own; each further name is a job nested
+    // around it (where the system nests jobs), so that another program can
+    // ask by any of them whether the updater still runs.
+    const std::wstring job_name =
+        options.job_names.empty() ? std::wstring() : job_object_name(options.job_names.front());
+    WinHandle job(::CreateJobObjectW(nullptr, job_name.empty() ? nullptr : job_name.c_str()));
     if (job.valid() && !::AssignProcessToJobObject(job.get(), process.get()))
         job.reset();
+    std::vector<WinHandle> outer_jobs;
+    for (std::size_t i = 1; job.valid() && i < options.job_names.size(); ++i) {
+        WinHandle outer(::CreateJobObjectW(nullptr, job_object_name(options.job_names[i]).c_str()));
+        if (outer.valid() && ::AssignProcessToJobObject(outer.get(), process.get()))
+            outer_jobs.push_back(std::move(outer));
+    }
     ::ResumeThread(thread.get());
 
     try {
@@ -244,8 +264,22 @@ LaunchOutcome start_program_and_wait(const std::string& program, const std::stri
         if ((options.give_up && options.give_up->load()) ||
             static_cast<std::uint32_t>(clock.tick_ms() - t0) >= timeout_ms)
             return LaunchOutcome{LaunchOutcome::Kind::still_running};
+        if (options.waiting)
+            options.waiting(static_cast<std::uint32_t>(clock.tick_ms() - t0));
         clock.sleep_ms(poll_ms);
     }
+}
+
+bool named_job_running(const std::string& name)
+{
+    const WinHandle job(::OpenJobObjectW(JOB_OBJECT_QUERY, FALSE, job_object_name(name).c_str()));
+    if (!job.valid())
+        return false;
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (!::QueryInformationJobObject(job.get(), JobObjectBasicAccountingInformation, &accounting,
+                                     sizeof accounting, nullptr))
+        return true; // it exists: better refuse than start a second updater
+    return accounting.ActiveProcesses > 0;
 }
 
 bool last_started_program_running()

@@ -1,5 +1,6 @@
 // Configuration folders under PROJECTS.
 #include "projects/project_folders.h"
+#include "context/configuration.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -63,8 +64,7 @@ std::optional<ProjectRefusal> check_new_project_name(const AppContext& ctx, cons
     // The updater is handed the image's path and opens it by its plain
     // name; on Windows such a path has a limit.
     const std::string project_dir = join_path(ctx.Dir_Projects, name);
-    if (!system_accepts_file_path(
-            join_path(join_path(project_dir, std::string(bin_folder_name)), "bank.bin")))
+    if (!system_accepts_file_path(configuration_at(project_dir).image()))
         return ProjectRefusal{Str::NameNotValid, {}};
     return std::nullopt;
 }

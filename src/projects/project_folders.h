@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "context/app_context.h"
+#include "context/configuration.h"
 #include "i18n/str.h"
 
 namespace trellan {
-
-inline constexpr std::string_view par_gen_file_name = "ParGen.xml";
-inline constexpr std::string_view bin_folder_name = "bin";
 
 // Whether `name` can only ever name a folder directly inside its parent: not
 // empty, no "/" or "\" (nor a NUL, which would cut the name short), and not

@@ -479,14 +479,6 @@ void TFBootTCP::LbButton4Click()
     // lets window events through.
     if (!Btn_Update->isEnabled())
         return;
-    // A path the updater cannot take would make it fail unseen: say which.
-    const std::string too_long =
-        updater_path_too_long(ctx_.Dir_App, ctx_.Dir_Master, ctx_.Proj_Dir, program_path_limit());
-    if (!too_long.empty()) {
-        services_.boxes.error(this, str(ctx_, Str::UpdaterPathTooLong) + "\n" + too_long);
-        return;
-    }
-
     UpdateRequest request;
     request.configuration = open_configuration(ctx_);
     request.device = checked_address_;
@@ -513,37 +505,71 @@ void TFBootTCP::LbButton4Click()
         }
     } restore{this};
 
-    CommissionHooks hooks;
-    hooks.launch = [this](const std::string& program, const std::string& parameter) {
-        return start_program_ ? start_program_(program, parameter, 0) : LaunchOutcome{};
-    };
-    hooks.launched = [this](const CommissionResult& launched) {
-        if (closed_)
-            return;
-        show_result(sentences_text(ctx_, commission_sentences(launched)),
-                    verdict_colour(commission_verdict(launched)));
-    };
-    hooks.verifying = [this](const std::string& address, std::uint32_t elapsed_ms) {
-        if (closed_)
-            return;
+    // Without the main window's Start_Program (a dialog on its own) no
+    // updater is started: the run reports it as not started.
+    class NoStarter final : public UpdaterStarter {
+    public:
+        LaunchOutcome start_updater(const std::string&, const std::string&,
+                                    const LaunchOptions&) override
+        {
+            return LaunchOutcome{};
+        }
+    } no_starter;
+    QtEventPump pump(closed_, verify_stopped_);
+    const UpdateServices services{starter_ ? *starter_ : no_starter, services_.echo,
+                                  services_.clock, pump, services_.adapters};
+    const CommissionResult result =
+        run_update(ctx_, request, services, ctx_.Verify_Seconds * 1000,
+                   [this](const UpdateEvent& event) { show_update_event(event); });
+    // Refused before anything ran: said as every refusal of Execute is.
+    if (!result.refusal.empty()) {
+        show_result({}, note_colour);
+        services_.boxes.error(this, refusal_text(ctx_, result));
+        return;
+    }
+    // Closed meanwhile: the record is written; nobody reads the verdict.
+    if (closed_)
+        return;
+    show_result(sentences_text(ctx_, commission_sentences(result)),
+                verdict_colour(commission_verdict(result)));
+    show_report_link(result.report.ok());
+}
+
+void TFBootTCP::show_update_event(const UpdateEvent& event)
+{
+    if (closed_)
+        return;
+    using Kind = UpdateEvent::Kind;
+    switch (event.stage) {
+    case UpdateStage::updater:
+        if (event.kind == Kind::progress)
+            show_result(str(ctx_, Str::UpdaterRunning,
+                            {std::to_string(event.elapsed_ms / 1000),
+                             std::to_string(event.bound_ms / 1000)}),
+                        note_colour);
+        else if (event.kind == Kind::finished)
+            show_result(sentences_text(ctx_, event.sentences),
+                        event.ok ? found_colour
+                        : !event.sentences.empty() &&
+                                event.sentences.front().id == Str::UpdaterStillRunning
+                            ? unknown_colour
+                            : failed_colour);
+        break;
+    case UpdateStage::verification:
+        if (event.kind != Kind::progress)
+            break;
         if (!Btn_Stop_Verify->isVisible()) {
             Btn_Stop_Verify->show();
             Btn_Stop_Verify->setFocus(Qt::OtherFocusReason);
         }
-        show_result(
-            str(ctx_, Str::VerifyWaiting,
-                {address, std::to_string(elapsed_ms / 1000), std::to_string(ctx_.Verify_Seconds)}),
-            note_colour);
-    };
-    QtEventPump pump(closed_, verify_stopped_);
-    last_result_ = commission(ctx_, request, services_.echo, services_.clock, pump,
-                              services_.adapters, ctx_.Verify_Seconds * 1000, hooks);
-    // Closed meanwhile: the record is written; nobody reads the verdict.
-    if (closed_)
-        return;
-    show_result(sentences_text(ctx_, commission_sentences(*last_result_)),
-                verdict_colour(commission_verdict(*last_result_)));
-    show_report_link(last_result_->report.ok());
+        show_result(str(ctx_, Str::VerifyWaiting,
+                        {event.subject, std::to_string(event.elapsed_ms / 1000),
+                         std::to_string(event.bound_ms / 1000)}),
+                    note_colour);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace trellan

@@ -13,7 +13,7 @@
 
 #include "context/app_context.h"
 #include "platform/process.h"
-#include "update/commission.h"
+#include "update/update_run.h"
 
 class QCheckBox;
 class QFrame;
@@ -37,15 +37,9 @@ public:
     // still show the address that check reached.
     bool esegui_ping() const { return Esegui_Ping; }
 
-    // How Execute starts the updater with its parameter text and start
-    // state (0: its window shown) and waits for it: at most the launch
-    // time-out, and not at all while an earlier updater still runs.
-    using StartProgram = std::function<LaunchOutcome(
-        const std::string& program, const std::string& parameter, std::uint8_t tipo)>;
-    void set_start_program(StartProgram start) { start_program_ = std::move(start); }
-
-    // What the last Execute ended with; empty before the first.
-    const std::optional<CommissionResult>& last_result() const { return last_result_; }
+    // How Execute starts the updater and waits for it: the main window's
+    // Start_Program.
+    void set_updater_starter(UpdaterStarter* starter) { starter_ = starter; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -77,6 +71,8 @@ private:
     void address_edited();
     // The verdict of an update, or its progress, under the summary.
     void show_result(const std::string& text, const QColor& colour);
+    // One event of the update run, as Execute shows it.
+    void show_update_event(const UpdateEvent& event);
     void show_report_link(bool shown);
     void LL_ReportClick();
 
@@ -94,8 +90,7 @@ private:
     bool closed_ = false;
     // Set by Stop during the check after an update.
     bool verify_stopped_ = false;
-    StartProgram start_program_;
-    std::optional<CommissionResult> last_result_;
+    UpdaterStarter* starter_ = nullptr;
 
     QFrame* P_Title = nullptr;
     QLabel* L_SW_Code = nullptr;

@@ -35,8 +35,7 @@ std::string updater_program(const UpdateRequest& request)
 
 std::string updater_parameter_text(const UpdateRequest& r)
 {
-    return updater_parameter_text(r.device, r.options.firmware, r.options.read_firm, r.options.conf,
-                                  r.options.read_conf, r.dir_master, r.configuration.folder);
+    return updater_parameter_text(r.device, r.options, r.dir_master, r.configuration.folder);
 }
 
 std::string option_words(const UpdateOptions& o)
@@ -51,11 +50,11 @@ std::string option_words(const UpdateOptions& o)
 
 Result<ImageFacts> image_facts(const Configuration& configuration)
 {
-    const auto read = read_pargen_file(configuration.pargen);
+    const auto read = read_pargen_file(configuration.pargen());
     if (!read)
         return Error{read.message()};
     BinImageBuilder builder;
-    if (const Status built = builder.Create_Bin(configuration.pargen); !built)
+    if (const Status built = builder.Create_Bin(configuration.pargen()); !built)
         return Error{built.message()};
     const BinImage& image = builder.image();
     const ParGenValues values = *read ? pargen_values_from(**read) : pargen_defaults();
@@ -82,8 +81,6 @@ std::string launch_outcome_word(const LaunchOutcome& outcome)
         return outcome.signal ? "ended by signal" : "ended";
     case LaunchOutcome::Kind::still_running:
         return "still running";
-    case LaunchOutcome::Kind::refused_busy:
-        return "refused: previous still running";
     }
     return {};
 }
@@ -101,15 +98,18 @@ std::string verification_word(Verification verification)
         return "stopped";
     case Verification::no_address:
         return "no address";
+    case Verification::own_address:
+        return "own address";
     }
     return {};
 }
 
 Verdict commission_verdict(const CommissionResult& r)
 {
+    if (!r.refusal.empty())
+        return Verdict::failed;
     switch (r.launch.kind) {
     case LaunchOutcome::Kind::not_started:
-    case LaunchOutcome::Kind::refused_busy:
         return Verdict::failed;
     case LaunchOutcome::Kind::still_running:
         return Verdict::unknown;
@@ -128,7 +128,7 @@ Verdict commission_verdict(const CommissionResult& r)
     }
 }
 
-std::vector<Sentence> commission_sentences(const CommissionResult& r)
+std::vector<Sentence> launch_sentences(const CommissionResult& r)
 {
     std::vector<Sentence> out;
     switch (r.launch.kind) {
@@ -140,9 +140,6 @@ std::vector<Sentence> commission_sentences(const CommissionResult& r)
             out.push_back({Str::UpdaterNotStarted, {r.program, r.launch.reason}});
         break;
     }
-    case LaunchOutcome::Kind::refused_busy:
-        out.push_back({Str::UpdaterBusy, {}});
-        break;
     case LaunchOutcome::Kind::still_running:
         out.push_back({Str::UpdaterStillRunning, {std::to_string(launch_timeout_ms / 1000)}});
         break;
@@ -155,6 +152,12 @@ std::vector<Sentence> commission_sentences(const CommissionResult& r)
             out.push_back({Str::UpdaterSucceeded, {}});
         break;
     }
+    return out;
+}
+
+std::vector<Sentence> verification_sentences(const CommissionResult& r)
+{
+    std::vector<Sentence> out;
     const std::string seconds = seconds_text(r.verify_ms);
     switch (r.verification) {
     case Verification::not_run:
@@ -171,9 +174,22 @@ std::vector<Sentence> commission_sentences(const CommissionResult& r)
         out.push_back({Str::VerifyStopped, {r.verify_address, seconds}});
         break;
     case Verification::no_address:
-        out.push_back({Str::VerifyNoAddress, {r.configuration.pargen, r.settings_problem}});
+        out.push_back({Str::VerifyNoAddress, {r.configuration.pargen(), r.settings_problem}});
+        break;
+    case Verification::own_address:
+        out.push_back({Str::VerifyOwnAddress, {r.verify_address}});
         break;
     }
+    return out;
+}
+
+std::vector<Sentence> commission_sentences(const CommissionResult& r)
+{
+    if (!r.refusal.empty())
+        return r.refusal;
+    std::vector<Sentence> out = launch_sentences(r);
+    for (Sentence& s : verification_sentences(r))
+        out.push_back(std::move(s));
     if (!r.journal)
         out.push_back(
             {Str::JournalNotWritten, {journal_path(r.configuration.folder), r.journal.message()}});
@@ -198,7 +214,7 @@ Status write_report(const AppContext& ctx, const Configuration& configuration)
         contents.sha256 = facts->sha256;
     } else {
         contents.settings.push_back(
-            str(ctx, Str::SettingsUnreadable, {configuration.pargen, facts.message()}));
+            str(ctx, Str::SettingsUnreadable, {configuration.pargen(), facts.message()}));
     }
     const Result<JournalContents> journal = read_journal(configuration.folder);
     if (journal)
@@ -207,81 +223,6 @@ Status write_report(const AppContext& ctx, const Configuration& configuration)
                             str(ctx, Str::ReportImage), str(ctx, Str::ReportUpdates)};
     return save_file_atomic(path_from_utf8(report_path(configuration.folder)),
                             report_html(texts, contents));
-}
-
-CommissionResult commission(const AppContext& ctx, const UpdateRequest& request, EchoClient& echo,
-                            Clock& clock, EventPump& events, NetworkAdapters& adapters,
-                            std::uint32_t verify_bound_ms, const CommissionHooks& hooks)
-{
-    CommissionResult r;
-    r.configuration = request.configuration;
-    r.program = updater_program(request);
-
-    JournalRecord& record = r.record;
-    record.time = journal_time_now();
-    record.host = host_name();
-    record.device = request.device;
-    record.options = option_words(request.options);
-    // What the image holds as it is sent: Update Device has just built it.
-    const Result<ImageFacts> facts = image_facts(request.configuration);
-    if (facts) {
-        record.mode = facts->mode;
-        record.address = facts->address;
-        record.mask = facts->mask;
-        record.gateway = facts->gateway;
-        record.image_sha256 = facts->sha256;
-    }
-
-    r.launch =
-        hooks.launch ? hooks.launch(r.program, updater_parameter_text(request)) : LaunchOutcome{};
-    record.outcome = launch_outcome_word(r.launch);
-    if (r.launch.kind == LaunchOutcome::Kind::ended)
-        record.exit_code = r.launch.signal ? "signal " + std::to_string(r.launch.signal)
-                                           : std::to_string(r.launch.exit_code);
-    if (hooks.launched)
-        hooks.launched(r);
-
-    const bool succeeded = r.launch.kind == LaunchOutcome::Kind::ended && r.launch.signal == 0 &&
-                           r.launch.exit_code == 0;
-    if (succeeded) {
-        // The device takes the address its new image holds, which may not be
-        // the one it was updated at.
-        if (!facts) {
-            r.verification = Verification::no_address;
-            r.settings_problem = facts.message();
-        } else {
-            r.verify_address = facts->address;
-            const VerifyResult verified =
-                verify_device(echo, clock, events, r.verify_address, verify_bound_ms,
-                              [&](std::uint32_t elapsed_ms) {
-                                  if (hooks.verifying)
-                                      hooks.verifying(r.verify_address, elapsed_ms);
-                              });
-            r.verify_ms = verified.elapsed_ms;
-            switch (verified.outcome) {
-            case VerifyOutcome::answered:
-                r.verification = Verification::answered;
-                break;
-            case VerifyOutcome::silent: {
-                r.verification = Verification::silent;
-                const auto device = Ipv4Address::from_dotted(facts->address);
-                const auto mask = Ipv4Address::from_dotted(facts->mask);
-                if (device && mask)
-                    r.hint = reachability_hint(*device, *mask, adapters.addresses());
-                break;
-            }
-            case VerifyOutcome::cancelled:
-                r.verification = Verification::stopped;
-                break;
-            }
-            record.seconds = seconds_text(r.verify_ms);
-        }
-    }
-    record.verification = verification_word(r.verification);
-
-    r.journal = append_journal(request.configuration.folder, record);
-    r.report = write_report(ctx, request.configuration);
-    return r;
 }
 
 } // namespace trellan

@@ -1,8 +1,7 @@
-// One update of a device from start to verdict, without windows: the
-// updater started and waited for, the device checked at the address its new
-// settings give it, a record added to the journal and the handover report
-// written anew. The update dialog and the console program both run it and
-// only show what it returns.
+// What one update of a device is and what became of it: the request, the
+// image's facts, the outcome of the updater and of the check of the device,
+// the verdict and its sentences, and the handover report. The run itself is
+// update_run.h.
 #pragma once
 
 #include <cstdint>
@@ -20,20 +19,11 @@
 #include "platform/process.h"
 #include "update/journal.h"
 #include "update/ping_check.h"
+#include "update/updater_command.h"
 
 namespace trellan {
 
 struct AppContext;
-
-// What the updater is asked to do: one option word each, "NO" when off.
-struct UpdateOptions {
-    bool firmware = true; // FW
-    bool read_firm = true; // FR
-    bool conf = true; // PW
-    bool read_conf = true; // PR
-
-    bool operator==(const UpdateOptions&) const = default;
-};
 
 // One press of Execute: which configuration goes to which device, how.
 struct UpdateRequest {
@@ -79,10 +69,17 @@ enum class Verification {
     silent, // it did not answer within the bound
     stopped, // the check was stopped (Stop, the dialog closed)
     no_address, // ParGen.xml could not be read: no address to check
+    own_address, // the address is this computer's: no answer can be the device's
 };
 
 struct CommissionResult {
     Configuration configuration;
+    // Why nothing was started (another update holds the configuration or
+    // the device, a lock cannot be taken, a path is too long); empty when
+    // the updater was started.
+    std::vector<Sentence> refusal;
+    // A path that goes with the refusal, on a line of its own.
+    std::string refusal_detail;
     std::string program;
     LaunchOutcome launch;
     Verification verification = Verification::not_run;
@@ -106,26 +103,10 @@ Verdict commission_verdict(const CommissionResult& result);
 // The verdict as sentences: the updater's outcome, the check's, the hint,
 // and a journal or report that could not be written.
 std::vector<Sentence> commission_sentences(const CommissionResult& result);
-
-// What the run reports while it goes.
-struct CommissionHooks {
-    // Starts the updater and waits for it (the window's Start_Program, the
-    // launcher itself in the console program).
-    std::function<LaunchOutcome(const std::string& program, const std::string& parameter)> launch;
-    // The updater's outcome, before any check starts.
-    std::function<void(const CommissionResult&)> launched;
-    // The check is waiting at `address`: the time waited so far.
-    std::function<void(const std::string& address, std::uint32_t elapsed_ms)> verifying;
-};
-
-// Runs one update: the updater; when it ended with 0, the check of the
-// device at the address in the configuration's ParGen.xml until it answers,
-// `verify_bound_ms` pass or `events` says it was abandoned; then the journal
-// record and the report. `ctx` gives the report's texts. A journal or report
-// that cannot be written is reported in the result; nothing stops the run.
-CommissionResult commission(const AppContext& ctx, const UpdateRequest& request, EchoClient& echo,
-                            Clock& clock, EventPump& events, NetworkAdapters& adapters,
-                            std::uint32_t verify_bound_ms, const CommissionHooks& hooks);
+// The updater's outcome as sentences (not found, not started, its exit).
+std::vector<Sentence> launch_sentences(const CommissionResult& result);
+// The check's outcome as sentences (with the hint when it got no answer).
+std::vector<Sentence> verification_sentences(const CommissionResult& result);
 
 // Writes the configuration's report.html anew from its settings, image and
 // journal, in the language of `ctx`; atomically.

@@ -1,5 +1,6 @@
 // The update journal; see journal.h.
 #include "update/journal.h"
+#include "context/configuration.h"
 
 #include <algorithm>
 #include <ctime>
@@ -45,7 +46,7 @@ std::vector<std::string> journal_fields(const JournalRecord& r)
 
 std::string journal_path(const std::string& proj_dir)
 {
-    return join_path(proj_dir, "journal.csv");
+    return configuration_at(proj_dir).journal();
 }
 
 Status append_journal(const std::string& proj_dir, const JournalRecord& record)

@@ -1,5 +1,6 @@
 // The handover report; see report.h.
 #include "update/report.h"
+#include "context/configuration.h"
 
 #include "context/app_context.h"
 
@@ -35,7 +36,7 @@ std::string html_escape(std::string_view text)
 
 std::string report_path(const std::string& proj_dir)
 {
-    return join_path(proj_dir, "report.html");
+    return configuration_at(proj_dir).report();
 }
 
 std::string report_html(const ReportTexts& texts, const ReportContents& c)

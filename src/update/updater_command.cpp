@@ -1,5 +1,6 @@
 // The updater's command line; see updater_command.h.
 #include "update/updater_command.h"
+#include "context/configuration.h"
 
 #include "common/text.h"
 #include "context/app_context.h"
@@ -19,19 +20,18 @@ std::string updater_firmware_path(const std::string& dir_master)
 
 std::string updater_image_path(const std::string& proj_dir)
 {
-    return join_path(join_path(proj_dir, "bin"), "bank.bin");
+    return configuration_at(proj_dir).image();
 }
 
-std::string updater_parameter_text(const std::string& address, bool firmware, bool read_firm,
-                                   bool conf, bool read_conf, const std::string& dir_master,
-                                   const std::string& proj_dir)
+std::string updater_parameter_text(const std::string& address, const UpdateOptions& options,
+                                   const std::string& dir_master, const std::string& proj_dir)
 {
     std::string text = address;
     text += " 2007 ";
-    text += firmware ? "FW " : "NO ";
-    text += read_firm ? "FR " : "NO ";
-    text += conf ? "PW " : "NO ";
-    text += read_conf ? "PR " : "NO ";
+    text += options.firmware ? "FW " : "NO ";
+    text += options.read_firm ? "FR " : "NO ";
+    text += options.conf ? "PW " : "NO ";
+    text += options.read_conf ? "PR " : "NO ";
     // Quoted so that the updater gets each path whole: a program folder may
     // hold blanks, and on some systems double quotes or backslashes too.
     text += quote_command_argument(updater_firmware_path(dir_master)) + " ";

@@ -6,6 +6,16 @@
 
 namespace trellan {
 
+// What the updater is asked to do: one option word each, "NO" when off.
+struct UpdateOptions {
+    bool firmware = true; // FW
+    bool read_firm = true; // FR
+    bool conf = true; // PW
+    bool read_conf = true; // PR
+
+    bool operator==(const UpdateOptions&) const = default;
+};
+
 // The updater program beside this one.
 std::string updater_program_path(const std::string& dir_app);
 
@@ -21,9 +31,8 @@ std::string updater_image_path(const std::string& proj_dir);
 // double quote inside a path, and backslashes right before one, are escaped
 // as quote_command_argument does, so split_command_line gives the paths back
 // whole.
-std::string updater_parameter_text(const std::string& address, bool firmware, bool read_firm,
-                                   bool conf, bool read_conf, const std::string& dir_master,
-                                   const std::string& proj_dir);
+std::string updater_parameter_text(const std::string& address, const UpdateOptions& options,
+                                   const std::string& dir_master, const std::string& proj_dir);
 
 // The first of the updater's paths (its own, the firmware, the image) longer
 // than `limit` characters, or empty when every one fits. An updater that does

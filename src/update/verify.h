@@ -22,8 +22,6 @@ struct VerifyResult {
     std::uint32_t elapsed_ms = 0;
 };
 
-// The bound when the settings name none: a device restarts within a minute.
-inline constexpr std::uint32_t default_verify_bound_s = default_verify_seconds;
 // One attempt a second, each waiting this long for its answer.
 inline constexpr std::uint32_t verify_interval_ms = 1000;
 inline constexpr std::uint32_t verify_answer_timeout_ms = 250;

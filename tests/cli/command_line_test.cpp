@@ -267,7 +267,7 @@ TEST_F(CommandLineTest, EveryCommandFindsAConfigurationByTheCaseRuleOfTheNames)
     EXPECT_NE(exported.out.find("Plant Ä,S,10.0.0.5"), std::string::npos);
     const CliOutcome image = cli({"image", "PLANT Ä"});
     EXPECT_EQ(image.status, 0) << image.err;
-    EXPECT_TRUE(fs::exists(configuration("Plant Ä").image));
+    EXPECT_TRUE(fs::exists(configuration("Plant Ä").image()));
     EXPECT_EQ(cli({"journal", other}).status, 0);
     EXPECT_EQ(cli({"update", other, "--device", "127.0.0.1", "--dry-run"}).status, 0);
 

@@ -52,7 +52,7 @@ TEST_F(CommandsTest, ShowGivesTheSettingsAndTheFindings)
 {
     ASSERT_EQ(cli({"new", "Plant A", "--ip", "10.0.0.255", "--mask", "255.255.255.0"}).status, 0);
     BinImageBuilder builder;
-    ASSERT_TRUE(builder.Create_Bin(configuration("Plant A").pargen).ok());
+    ASSERT_TRUE(builder.Create_Bin(configuration("Plant A").pargen()).ok());
     const std::string digest = sha256_hex(
         std::string_view(reinterpret_cast<const char*>(builder.image().data()), bin_image_size));
     // Found by the same case rule as the names.
@@ -67,7 +67,7 @@ TEST_F(CommandsTest, ShowGivesTheSettingsAndTheFindings)
     write_file(projects() / "Plant A" / "ParGen.xml", "<Par_Gen>");
     const CliOutcome unreadable = cli({"show", "Plant A"});
     EXPECT_EQ(unreadable.status, 1);
-    EXPECT_NE(unreadable.err.find(configuration("Plant A").pargen), std::string::npos);
+    EXPECT_NE(unreadable.err.find(configuration("Plant A").pargen()), std::string::npos);
     EXPECT_EQ(cli({"show", "Nobody"}).status, 1);
 }
 
@@ -81,27 +81,28 @@ TEST_F(CommandsTest, ImageWritesWhatUpdateDeviceWrites)
     ASSERT_EQ(cli({"new", "Plant B"}).status, 0);
     const CliOutcome r = cli({"image", "Plant A"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, text_of(Str::CliImageSaved, {configuration("Plant A").image}) + "\n");
+    EXPECT_EQ(r.out, text_of(Str::CliImageSaved, {configuration("Plant A").image()}) + "\n");
     BinImageBuilder builder;
-    ASSERT_TRUE(builder.Create_Bin(configuration("Plant A").pargen).ok());
-    const std::string image = read_file(configuration("Plant A").image);
+    ASSERT_TRUE(builder.Create_Bin(configuration("Plant A").pargen()).ok());
+    const std::string image = read_file(configuration("Plant A").image());
     EXPECT_EQ(image, std::string(builder.image().begin(), builder.image().end()));
-    EXPECT_FALSE(fs::exists(configuration("Plant B").image));
+    EXPECT_FALSE(fs::exists(configuration("Plant B").image()));
 
     EXPECT_EQ(cli({"image", "--all"}).status, 0);
-    EXPECT_EQ(read_file(configuration("Plant B").image).size(), bin_image_size);
+    EXPECT_EQ(read_file(configuration("Plant B").image()).size(), bin_image_size);
 
-    write_file(configuration("Plant B").pargen, "<Par_Gen><x></Par_Gen>");
+    write_file(configuration("Plant B").pargen(), "<Par_Gen><x></Par_Gen>");
     BinImageBuilder broken;
-    const Status refused = broken.Create_Bin(configuration("Plant B").pargen);
+    const Status refused = broken.Create_Bin(configuration("Plant B").pargen());
     ASSERT_FALSE(refused.ok());
     // After a failure, what was written is said with the messages.
     const CliOutcome failed = cli({"image", "--all"});
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.out, "");
     EXPECT_EQ(failed.err, "trellan: Plant B: " + refused.message() + "\n" +
-                              text_of(Str::CliImageSaved, {configuration("Plant A").image}) + "\n");
-    EXPECT_EQ(read_file(configuration("Plant A").image), image) << "the others are still written";
+                              text_of(Str::CliImageSaved, {configuration("Plant A").image()}) +
+                              "\n");
+    EXPECT_EQ(read_file(configuration("Plant A").image()), image) << "the others are still written";
 
     EXPECT_EQ(cli({"image"}).status, 2);
     EXPECT_EQ(cli({"image", "Plant A", "--all"}).status, 2);

@@ -64,7 +64,7 @@ protected:
     std::string image_digest(const std::string& name)
     {
         BinImageBuilder builder;
-        EXPECT_TRUE(builder.Create_Bin(configuration(name).pargen).ok());
+        EXPECT_TRUE(builder.Create_Bin(configuration(name).pargen()).ok());
         return sha256_hex(std::string_view(reinterpret_cast<const char*>(builder.image().data()),
                                            bin_image_size));
     }
@@ -103,8 +103,8 @@ TEST_F(JsonTest, EveryCommandGivesOneDocument)
     const Document image = run_json({"image", "Plant A"});
     ASSERT_EQ(image.doc.at("results").size(), 1u);
     const json& written = image.doc.at("results")[0];
-    const std::string bytes = read_file(configuration("Plant A").image);
-    EXPECT_EQ(written.at("path"), configuration("Plant A").image);
+    const std::string bytes = read_file(configuration("Plant A").image());
+    EXPECT_EQ(written.at("path"), configuration("Plant A").image());
     EXPECT_EQ(written.at("sha256"), sha256_hex(bytes));
     EXPECT_EQ(written.at("sha256"), shown.at("image_sha256"));
     BinImage stored{};

@@ -1,6 +1,8 @@
 // Command-line splitting and program launch, with real child processes.
 #include "platform/process.h"
 
+#include "platform/file_lock.h"
+
 #include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
@@ -298,6 +300,35 @@ TEST_F(LaunchTest, childInheritsNoStrayDescriptorAndNoIgnoredSignal)
     EXPECT_NE(std::stoi(seen[5]), ::getpgrp()) << "a Ctrl+C for us would reach the updater";
 }
 
+// A lock handed to the launch stays held while the program runs, after its
+// wait has given up and after the launching side has let go of its own
+// copy, and is free once the program has ended: the guard of an updater
+// outlives the program that started it.
+TEST_F(LaunchTest, keptLocksLastAsLongAsTheProgram)
+{
+    const std::string lock_path = (dir / "device.lock").string();
+    const fs::path go = dir / "go";
+    LaunchOptions options;
+    {
+        LockAttempt lock = try_lock_file(lock_path, "launcher");
+        ASSERT_EQ(lock.kind, LockAttempt::Kind::taken);
+        options.keep_descriptors = {lock.lock.native_descriptor()};
+        const LaunchOutcome outcome = start_program_and_wait(
+            script("prog", "while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done").string(),
+            "", system_clock(), 300, 10, options);
+        ASSERT_EQ(outcome.kind, LaunchOutcome::Kind::still_running);
+    }
+    EXPECT_EQ(try_lock_file(lock_path, "other").kind, LockAttempt::Kind::busy)
+        << "the watcher keeps the lock while the program runs";
+    test::write_file(go, "");
+    LockAttempt::Kind after = LockAttempt::Kind::busy;
+    for (int i = 0; i < 300 && after == LockAttempt::Kind::busy; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        after = try_lock_file(lock_path, "other").kind;
+    }
+    EXPECT_EQ(after, LockAttempt::Kind::taken) << "free once it has ended";
+}
+
 TEST_F(LaunchTest, outcomeSaysWhatHappened)
 {
     struct Case {
@@ -317,13 +348,6 @@ TEST_F(LaunchTest, outcomeSaysWhatHappened)
         EXPECT_EQ(outcome.exit_code, c.exit_code);
         EXPECT_EQ(outcome.signal, c.signal);
     }
-    // The sleeper still runs: the launcher refuses a second program.
-    const std::unique_ptr<ProgramLauncher> launcher = make_process_launcher(300);
-    const fs::path marker = dir / "started";
-    const fs::path second = script("second", "touch '" + marker.string() + "'");
-    EXPECT_EQ(launcher->launch_and_wait(second.string(), "", system_clock(), {}).kind,
-              LaunchOutcome::Kind::refused_busy);
-    EXPECT_FALSE(fs::exists(marker));
 
     const LaunchOutcome missing =
         start_program_and_wait((dir / "missing").string(), "", system_clock());
@@ -333,10 +357,6 @@ TEST_F(LaunchTest, outcomeSaysWhatHappened)
         script("plain", "exit 0", fs::perms::owner_read).string(), "", system_clock());
     EXPECT_EQ(not_executable.kind, LaunchOutcome::Kind::not_started);
     EXPECT_EQ(not_executable.reason, std::strerror(EACCES));
-    EXPECT_EQ(launcher->launch_and_wait(second.string(), "", system_clock(), {}).kind,
-              LaunchOutcome::Kind::ended)
-        << "a failed start leaves nothing to wait for";
-    EXPECT_TRUE(fs::exists(marker));
 }
 
 // An updater that hands the work to a process of its own and ends: the wait

@@ -57,14 +57,16 @@ TEST(UpdaterCommand, pathsLongerThanTheUpdaterTakes_areNamed)
 
 TEST(UpdaterCommand, allOptions_exactText)
 {
-    EXPECT_EQ(updater_parameter_text("192.168.2.205", true, true, true, true, dir_master, proj_dir),
+    EXPECT_EQ(updater_parameter_text("192.168.2.205", UpdateOptions{true, true, true, true},
+                                     dir_master, proj_dir),
               "192.168.2.205 2007 FW FR PW PR \"" + at(dir_master, {"sim48213.sim"}) + "\" \"" +
                   at(proj_dir, {"bin", "bank.bin"}) + "\"");
 }
 
 TEST(UpdaterCommand, onlyConfiguration_otherWordsAreNO)
 {
-    EXPECT_EQ(updater_parameter_text("10.0.0.1", false, false, true, false, dir_master, proj_dir),
+    EXPECT_EQ(updater_parameter_text("10.0.0.1", UpdateOptions{false, false, true, false},
+                                     dir_master, proj_dir),
               "10.0.0.1 2007 NO NO PW NO \"" + at(dir_master, {"sim48213.sim"}) + "\" \"" +
                   at(proj_dir, {"bin", "bank.bin"}) + "\"");
 }
@@ -74,8 +76,9 @@ TEST(UpdaterCommand, eachOptionWordLandsInItsOwnSlot)
     // One box at a time, so a swapped pair of words shows.
     const char* words[] = {"FW", "FR", "PW", "PR"};
     for (int box = 0; box < 4; ++box) {
-        const auto args = split_command_line(updater_parameter_text(
-            "1.2.3.4", box == 0, box == 1, box == 2, box == 3, dir_master, proj_dir));
+        const auto args = split_command_line(
+            updater_parameter_text("1.2.3.4", UpdateOptions{box == 0, box == 1, box == 2, box == 3},
+                                   dir_master, proj_dir));
         ASSERT_EQ(args.size(), 8u);
         for (int slot = 0; slot < 4; ++slot)
             EXPECT_EQ(args[static_cast<std::size_t>(2 + slot)], slot == box ? words[slot] : "NO")
@@ -85,8 +88,8 @@ TEST(UpdaterCommand, eachOptionWordLandsInItsOwnSlot)
 
 TEST(UpdaterCommand, splitsBackIntoTheUpdatersArguments)
 {
-    const auto args = split_command_line(
-        updater_parameter_text("192.168.2.205", true, true, true, true, dir_master, proj_dir));
+    const auto args = split_command_line(updater_parameter_text(
+        "192.168.2.205", UpdateOptions{true, true, true, true}, dir_master, proj_dir));
     EXPECT_EQ(args, (std::vector<std::string>{"192.168.2.205", "2007", "FW", "FR", "PW", "PR",
                                               at(dir_master, {"sim48213.sim"}),
                                               at(proj_dir, {"bin", "bank.bin"})}));
@@ -112,8 +115,8 @@ TEST(UpdaterCommand, programFolderWithQuotesBlanksAndBackslashes_updaterGetsTheP
     test::write_file(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + out.string() + "'\n");
     fs::permissions(program, fs::perms::owner_all);
 
-    const std::string text = updater_parameter_text("192.168.2.205", true, false, true, false,
-                                                    master.string(), plant.string());
+    const std::string text = updater_parameter_text(
+        "192.168.2.205", UpdateOptions{true, false, true, false}, master.string(), plant.string());
     ASSERT_EQ(start_program_and_wait(program, text, system_clock()).kind,
               LaunchOutcome::Kind::ended);
 
