@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/paths.h"
+#include "i18n/lock_messages.h"
 #include "update/update_run.h"
 
 namespace trellan {

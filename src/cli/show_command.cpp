@@ -54,7 +54,9 @@ public:
                                            : str(ctx, Str::CliNoGateway))
                 << '\n'
                 << str(ctx, Str::CliImageSha256, {digest}) << '\n';
-        const std::vector<NetFinding> findings = network_findings(values);
+        const Result<std::vector<AdapterAddress>> adapters = run.services.adapters.addresses();
+        const std::vector<NetFinding> findings =
+            network_findings(values, adapters ? *adapters : std::vector<AdapterAddress>{});
         if (!findings.empty())
             run.out << '\n'
                     << str(ctx, Str::NetFindings) << ":\n"

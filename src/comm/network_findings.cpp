@@ -89,4 +89,16 @@ std::vector<NetFinding> network_findings(const ParGenValues& values)
     return out;
 }
 
+std::vector<NetFinding> network_findings(const ParGenValues& values,
+                                         const std::vector<AdapterAddress>& adapters)
+{
+    std::vector<NetFinding> out = network_findings(values);
+    const auto address = address_at(values, ip_offset);
+    if (!address || address->octet(0) == 127)
+        return out;
+    if (const std::optional<std::string> adapter = own_address_adapter(*address, adapters))
+        out.push_back({Str::FindingOwnAddress, {address->text(), *adapter}});
+    return out;
+}
+
 } // namespace trellan

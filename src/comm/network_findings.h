@@ -9,6 +9,7 @@
 
 #include "comm/pargen_file.h"
 #include "i18n/str.h"
+#include "platform/network_adapters.h"
 
 namespace trellan {
 
@@ -19,5 +20,11 @@ using NetFinding = Sentence;
 // order. A field that does not read as an octet is the check's business and
 // gives no finding here; so does the gateway while it is off.
 std::vector<NetFinding> network_findings(const ParGenValues& values);
+
+// The same, and that the address is one of this computer's own (an
+// adapter's), where no device can be told apart from the computer. The
+// loopback range has its finding in the list above already.
+std::vector<NetFinding> network_findings(const ParGenValues& values,
+                                         const std::vector<AdapterAddress>& adapters);
 
 } // namespace trellan

@@ -473,8 +473,12 @@ void TFParGen::Move_GroupBoxs()
 
 void TFParGen::show_findings()
 {
+    const Result<std::vector<AdapterAddress>> adapters = services_.adapters.addresses();
     set_note(L_Net_Findings, str(ctx_, Str::NetFindings),
-             sentences_text(ctx_, network_findings(values_from_controls())), findings_colour);
+             sentences_text(ctx_,
+                            network_findings(values_from_controls(),
+                                             adapters ? *adapters : std::vector<AdapterAddress>{})),
+             findings_colour);
     Move_GroupBoxs();
 }
 

@@ -342,10 +342,16 @@ void TFBootTCP::show_summary()
 {
     // Only on page 2, where Execute stands; a language change meanwhile
     // finds it hidden on page 1.
-    const std::string text =
-        CB_Firmware->isVisibleTo(this)
-            ? sentences_text(ctx_, update_summary(ctx_, checked_address_, CB_Firmware->isChecked()))
-            : std::string();
+    std::string text;
+    if (CB_Firmware->isVisibleTo(this)) {
+        std::vector<Sentence> summary =
+            update_summary(ctx_, checked_address_, CB_Firmware->isChecked());
+        // What the check after the updater could not tell apart, said before
+        // Execute rather than after it.
+        for (Sentence& warning : update_warnings(open_configuration(ctx_), services_.adapters))
+            summary.push_back(std::move(warning));
+        text = sentences_text(ctx_, summary);
+    }
     set_note(L_Update_Summary, str(ctx_, Str::UpdateSummary), text, note_colour);
     fit_to_notes();
 }

@@ -9,6 +9,7 @@
 #include "common/paths.h"
 #include "common/sha256.h"
 #include "context/app_context.h"
+#include "i18n/lock_messages.h"
 #include "image/bin_image.h"
 #include "platform/host_info.h"
 #include "update/reachability.h"
@@ -85,43 +86,6 @@ private:
     std::uint32_t last_ = std::numeric_limits<std::uint32_t>::max();
 };
 
-std::string holder_word(const AppContext& ctx, const std::string& program)
-{
-    if (program == "window")
-        return str(ctx, Str::LockHolderWindow);
-    if (program == "console")
-        return str(ctx, Str::LockHolderConsole);
-    return program;
-}
-
-std::string found_word(const AppContext& ctx, LockPathKind kind)
-{
-    switch (kind) {
-    case LockPathKind::folder:
-        return str(ctx, Str::FoundFolder);
-    case LockPathKind::link:
-        return str(ctx, Str::FoundLink);
-    case LockPathKind::fifo:
-        return str(ctx, Str::FoundFifo);
-    case LockPathKind::device:
-        return str(ctx, Str::FoundDevice);
-    default:
-        return str(ctx, Str::FoundNotAFile);
-    }
-}
-
-Sentence busy_sentence(const AppContext& ctx, const LockHolder& holder,
-                       const Configuration& configuration, const std::string& device)
-{
-    if (device.empty())
-        return {Str::UpdateConfigurationBusy,
-                {configuration.name, holder_word(ctx, holder.program), holder.host, holder.process,
-                 holder.since}};
-    return {Str::UpdateDeviceBusy,
-            {device, holder.configuration, holder_word(ctx, holder.program), holder.host,
-             holder.process, holder.since}};
-}
-
 // The names of the jobs an updater runs in on Windows, which outlive this
 // program: by configuration folder and by device address.
 std::string configuration_job(const Configuration& configuration)
@@ -155,16 +119,6 @@ std::optional<Sentence> take(const AppContext& ctx, const HoldAttempt& attempt,
 std::string device_locks_folder(const AppContext& ctx)
 {
     return join_path(ctx.Dir_App, "LOCKS");
-}
-
-Sentence hold_refusal(const AppContext& ctx, const HoldAttempt& attempt,
-                      const Configuration& configuration, const std::string& device)
-{
-    if (attempt.kind == LockAttempt::Kind::busy)
-        return busy_sentence(ctx, attempt.holder, configuration, device);
-    return {
-        Str::LockUnavailable,
-        {attempt.path, attempt.reason.empty() ? found_word(ctx, attempt.found) : attempt.reason}};
 }
 
 std::string refusal_text(const AppContext& ctx, const CommissionResult& result)
@@ -234,7 +188,13 @@ CommissionResult run_update(const AppContext& ctx, const UpdateRequest& request,
     Hold configuration_hold;
     Hold device_hold;
     const std::optional<Ipv4Address> device = Ipv4Address::from_dotted(request.device);
-    if (!device) {
+    // A path the updater cannot take would make it fail unseen: say which.
+    if (const std::string too_long = updater_path_too_long(
+            request.dir_app, request.dir_master, configuration.folder, program_path_limit());
+        !too_long.empty()) {
+        r.refusal.push_back({Str::UpdaterPathTooLong, {}});
+        r.refusal_detail = too_long;
+    } else if (!device) {
         r.refusal.push_back({Str::CheckIpAddress, {}});
     } else {
         const std::string previous = lock_holder_text(configuration.lock_file());
@@ -254,14 +214,6 @@ CommissionResult run_update(const AppContext& ctx, const UpdateRequest& request,
                 take(ctx, hold_device(folder, device->bits(), configuration), device_job(*device),
                      previous, configuration, device->text(), device_hold))
             r.refusal.push_back(*refused);
-    }
-    if (r.refusal.empty()) {
-        const std::string too_long = updater_path_too_long(
-            request.dir_app, request.dir_master, configuration.folder, program_path_limit());
-        if (!too_long.empty()) {
-            r.refusal.push_back({Str::UpdaterPathTooLong, {}});
-            r.refusal_detail = too_long;
-        }
     }
     if (!r.refusal.empty()) {
         finished(events, UpdateStage::checks, false, r.refusal, r.refusal_detail);

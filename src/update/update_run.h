@@ -91,8 +91,4 @@ CommissionResult run_update(const AppContext& ctx, const UpdateRequest& request,
 // A refused update's sentences and detail as one text.
 std::string refusal_text(const AppContext& ctx, const CommissionResult& result);
 
-// The lock refusal as a sentence: who holds it and since when.
-Sentence hold_refusal(const AppContext& ctx, const HoldAttempt& attempt,
-                      const Configuration& configuration, const std::string& device = {});
-
 } // namespace trellan

@@ -136,6 +136,23 @@ TEST(NetworkFindings, ReadOctetsAsTheCheckDoes)
               (std::vector<NetFinding>{{Str::AddressLoopback, {"127.0.0.1"}}}));
 }
 
+// An address one of this computer's adapters holds: no device could be told
+// apart from the computer there. Loopback keeps its own finding alone.
+TEST(NetworkFindings, AnAddressOfThisComputer)
+{
+    const std::vector<AdapterAddress> adapters = {
+        {"lo", {Ipv4Address(127, 0, 0, 1), Ipv4Address::mask_of_prefix(8)}, true},
+        {"eth0", {Ipv4Address(10, 77, 1, 5), Ipv4Address::mask_of_prefix(24)}, false}};
+    ParGenValues v = pargen_defaults();
+    v.octets = {"10", "77", "1", "5", "255", "255", "255", "0", "0", "0", "0", "0"};
+    EXPECT_EQ(network_findings(v, adapters),
+              (std::vector<NetFinding>{{Str::FindingOwnAddress, {"10.77.1.5", "eth0"}}}));
+    v.octets[3] = "6";
+    EXPECT_TRUE(network_findings(v, adapters).empty());
+    v.octets = {"127", "0", "0", "1", "255", "0", "0", "0", "0", "0", "0", "0"};
+    EXPECT_EQ(network_findings(v, adapters), network_findings(v));
+}
+
 TEST(NetworkFindings, TextFillsTheTranslationsPlaceholdersInItsOrder)
 {
     AppContext ctx;

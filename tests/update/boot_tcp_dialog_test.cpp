@@ -28,6 +28,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -42,6 +43,7 @@
 #include "support/fake_services.h"
 #include "support/find_widget.h"
 #include "support/loopback.h"
+#include "support/netns.h"
 #include "support/scripted_echo.h"
 #include "support/settings_xml.h"
 #include "support/temp_dir.h"
@@ -95,6 +97,15 @@ std::string loopback_pargen()
 {
     ParGenValues v = pargen_defaults();
     v.octets = {"127", "0", "0", "1", "255", "0", "0", "0", "0", "0", "0", "0"};
+    return pargen_document(v);
+}
+
+// A device at 10.77.1.21/24: in a namespace of the test's own, or behind a
+// scripted echo.
+std::string device_pargen()
+{
+    ParGenValues v = pargen_defaults();
+    v.octets = {"10", "77", "1", "21", "255", "255", "255", "0", "0", "0", "0", "0"};
     return pargen_document(v);
 }
 
@@ -741,12 +752,19 @@ TEST_F(BootTcpTest, ExecuteKeepsTheOutcomeAndTheUpdatersOutput)
 // a journal row and a report to hand over.
 TEST_F(BootTcpTest, ExecuteEndsWithAVerdictAJournalRowAndAReport)
 {
-    REQUIRE_LOOPBACK_PING();
-    configuration();
+    test::NamespaceNetwork network;
+    std::string why;
+    if (!network.enter(why) || !network.add_device("10.77.1.21/24", "10.77.1.1/24", why))
+        GTEST_SKIP() << "no network namespace for a device: " << why;
+    configuration(device_pargen());
     const fs::path updater = dir / "TCP_48213_Update.exe";
     const fs::path folder = dir / "PROJECTS" / "Plant";
-    Program& p = start();
-    p.context().Last_IP = "127.0.0.1";
+    // The real echo: this process sees no network but the test's own.
+    const std::unique_ptr<EchoClient> echo = make_icmp_echo_client();
+    Services services{fake.boxes, fake.urls,      system_clock(), *echo,
+                      fake.http,  *fake.launcher, fake.adapters};
+    Program& p = start(services);
+    p.context().Last_IP = "10.77.1.21";
     dialog->show();
     click("Btn_Ping");
     click("Btn_Next");
@@ -762,7 +780,7 @@ TEST_F(BootTcpTest, ExecuteEndsWithAVerdictAJournalRowAndAReport)
     EXPECT_TRUE(result->isVisible());
     EXPECT_EQ(ss(result->text()),
               "The updater ended with exit code 0 (success).\n"
-              "Commissioned: the device answers at 127.0.0.1 (0 s after the updater ended).");
+              "Commissioned: the device answers at 10.77.1.21 (0 s after the updater ended).");
     EXPECT_EQ(ss(result->accessibleName()), "Outcome of the update");
     EXPECT_EQ(result->accessibleDescription(), result->text());
     EXPECT_EQ(result->palette().color(QPalette::WindowText), QColor(0, 128, 0));
@@ -773,7 +791,7 @@ TEST_F(BootTcpTest, ExecuteEndsWithAVerdictAJournalRowAndAReport)
     const auto journal = read_journal(folder.string());
     ASSERT_TRUE(journal);
     ASSERT_EQ(journal->records.size(), 1u);
-    EXPECT_EQ(journal->records[0].device, "127.0.0.1");
+    EXPECT_EQ(journal->records[0].device, "10.77.1.21");
     EXPECT_EQ(journal->records[0].verification, "answered");
     EXPECT_NE(test::read_file(folder / "report.html").find("Plant"), std::string::npos);
     ASSERT_TRUE(link->isVisible());
@@ -798,10 +816,10 @@ TEST_F(BootTcpTest, ExecuteEndsWithAVerdictAJournalRowAndAReport)
 // responsive, and Stop ends it with a verdict that says so.
 TEST_F(BootTcpTest, TheCheckAfterAnUpdateShowsItsTimeAndStopEndsIt)
 {
-    configuration();
+    configuration(device_pargen());
     write_updater(dir / "TCP_48213_Update.exe", "#!/bin/sh\nexit 0\n");
     FindingServices with(fake);
-    start(with.services).context().Last_IP = "127.0.0.1";
+    start(with.services).context().Last_IP = "10.77.1.21";
     dialog->show();
     click("Btn_Ping");
     click("Btn_Next");
@@ -820,11 +838,12 @@ TEST_F(BootTcpTest, TheCheckAfterAnUpdateShowsItsTimeAndStopEndsIt)
     click("Btn_Update");
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
     EXPECT_TRUE(stop_shown);
-    EXPECT_EQ(progress.rfind("Waiting for the device to answer at 127.0.0.1: ", 0), 0u) << progress;
+    EXPECT_EQ(progress.rfind("Waiting for the device to answer at 10.77.1.21: ", 0), 0u)
+        << progress;
     EXPECT_NE(progress.find(" s of 60 s"), std::string::npos) << progress;
     EXPECT_EQ(text("L_Update_Result")
                   .rfind("The updater ended with exit code 0 (success).\n"
-                         "The check of the device at 127.0.0.1 was stopped "
+                         "The check of the device at 10.77.1.21 was stopped "
                          "after ",
                          0),
               0u)
@@ -834,6 +853,47 @@ TEST_F(BootTcpTest, TheCheckAfterAnUpdateShowsItsTimeAndStopEndsIt)
     const auto journal = read_journal((dir / "PROJECTS" / "Plant").string());
     ASSERT_TRUE(journal);
     EXPECT_EQ(journal->records.back().verification, "stopped");
+}
+
+// An update of the configuration running in the console program: the
+// window's Execute starts nothing and says who holds the configuration.
+TEST_F(BootTcpTest, ExecuteDuringAConsoleUpdate_isRefusedWithTheHolder)
+{
+    REQUIRE_LOOPBACK_PING();
+    configuration();
+    const fs::path starts = dir / "starts.txt";
+    write_updater(dir / "TCP_48213_Update.exe",
+                  "#!/bin/sh\necho started >> '" + starts.string() + "'\nsleep 3\n");
+    Program& p = start();
+    p.context().Last_IP = "127.0.0.1";
+    dialog->show();
+    click("Btn_Ping");
+    click("Btn_Next");
+    ASSERT_TRUE(on_page_2());
+
+    const pid_t console = ::fork();
+    if (console == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        ::execl(TRELLAN_CLI_EXE, TRELLAN_CLI_EXE, "--dir", dir.path().c_str(), "update", "Plant",
+                "--device", "127.0.0.1", "--verify-seconds", "1", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int i = 0; i < 500 && !fs::exists(starts); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(starts)) << "the console update did not start its updater";
+
+    click("Btn_Update");
+    ASSERT_EQ(fake.boxes.errors().size(), 1u);
+    const std::string message = fake.boxes.errors()[0];
+    EXPECT_NE(message.find(default_text(Str::LockHolderConsole)), std::string::npos) << message;
+    EXPECT_NE(message.find(std::to_string(console)), std::string::npos) << message;
+    int status = 0;
+    ::waitpid(console, &status, 0);
+    EXPECT_EQ(test::read_file(starts), "started\n") << "the window started no updater";
+    const auto journal = read_journal((dir / "PROJECTS" / "Plant").string());
+    ASSERT_TRUE(journal);
+    EXPECT_EQ(journal->records.size(), 1u) << "the console's record alone";
 }
 
 // Ends the test program with `what` when it is not destroyed in time: for
