@@ -12,6 +12,7 @@ packages=(
     iproute2 python3 clang libclang-rt-dev clang-format
     chromium poppler-utils
     unicode-data
+    ansible-core pycodestyle yamllint
 )
 
 missing=()
