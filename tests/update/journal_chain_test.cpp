@@ -99,8 +99,12 @@ TEST_F(ChainTest, WrittenJournalHoldsAndEveryChangeIsNamed)
          5},
         {"record without the chain column added",
          [](auto& l) {
-             l.emplace(l.begin() + 3, "2026-12-13T12:00:00+01:00,x,1.2.3.4,NO NO NO NO,S,1.2.3.4,"
-                                      "255.0.0.0,,aa,ended,0,answered,1");
+             // Appended, then moved into place: GCC 12 warns falsely about an
+             // insert of a new string into the middle.
+             l.resize(l.size() + 1);
+             l.back().assign("2026-12-13T12:00:00+01:00,x,1.2.3.4,NO NO NO NO,S,1.2.3.4,"
+                             "255.0.0.0,,aa,ended,0,answered,1");
+             std::rotate(l.begin() + 3, l.end() - 1, l.end());
          },
          ChainFault::unchained, 3, 0},
     };
