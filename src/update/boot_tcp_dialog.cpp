@@ -462,6 +462,10 @@ void TFBootTCP::LbButton1Click()
         }
     };
 
+    // What the last check said no longer holds while this one runs.
+    LPing->clear();
+    show_ping_hint({});
+
     closed_ = false;
     const unsigned edits_before = address_edits_;
     PingOutcome outcome = PingOutcome::error;
@@ -482,6 +486,7 @@ void TFBootTCP::LbButton1Click()
         Esegui_Ping = true;
         checked_address_ = address;
         show_ping_result(str(ctx_, Str::DeviceFound), found_colour);
+        show_ping_hint({});
         give_focus_back(Btn_Next);
         break;
     case PingOutcome::not_found:

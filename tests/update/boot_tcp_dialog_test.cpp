@@ -372,6 +372,22 @@ TEST_F(BootTcpTest, NoAnswer_hintNamesTheAdaptersAndWhatToChange_anEditTakesItAw
     // the wire instead.
     click("Btn_Ping");
     EXPECT_EQ(ss(hint->text()), str(p.context(), Str::HintAdapterInSubnet, {"eth0", "10.0.0.3/8"}));
+
+    // The notes speak of the present: a new ping takes the last result and
+    // hint away while it runs, and an answer leaves no hint behind.
+    std::string during_result = "unset";
+    bool hint_during = true;
+    echo.during_request = [&] {
+        during_result = text("LPing");
+        hint_during = hint->isVisible();
+    };
+    echo.reply = EchoReply{EchoReply::Kind::reply, 9};
+    click("Btn_Ping");
+    EXPECT_EQ(during_result, "");
+    EXPECT_FALSE(hint_during);
+    EXPECT_EQ(text("LPing"), "Device Found!");
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_EQ(dialog->size(), QSize(350, 233));
 }
 
 // Page 2 says what Execute will send and what it lacks, before it is pressed.
