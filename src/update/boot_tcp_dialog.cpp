@@ -408,6 +408,15 @@ void TFBootTCP::address_edited()
     show_ping_hint({});
 }
 
+void TFBootTCP::reject()
+{
+    if (Btn_Stop_Verify->isVisible()) {
+        verify_stopped_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
 void TFBootTCP::hideEvent(QHideEvent* event)
 {
     // Cancel, the close box or the program hid the dialog; a minimised one

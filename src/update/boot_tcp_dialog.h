@@ -41,6 +41,11 @@ public:
     // Start_Program.
     void set_updater_starter(UpdaterStarter* starter) { starter_ = starter; }
 
+    // Escape, Cancel or the close box. While the device is checked after an
+    // update, they stop the check instead and leave the verdict to be read;
+    // the next one closes the dialog.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -899,6 +899,21 @@ TEST_F(BootTcpTest, TheCheckAfterAnUpdateShowsItsTimeAndStopEndsIt)
     const auto journal = read_journal((dir / "PROJECTS" / "Plant").string());
     ASSERT_TRUE(journal);
     EXPECT_EQ(journal->records.back().verification, "stopped");
+
+    // Escape (or the close box) during the check stops it and leaves the
+    // verdict to be read; the next Escape closes the dialog.
+    QTimer::singleShot(1500, dialog, [&] {
+        QTest::keyClick(find<QPushButton>("Btn_Stop_Verify"), Qt::Key_Escape);
+    });
+    click("Btn_Update");
+    EXPECT_TRUE(dialog->isVisible()) << "the verdict was never seen";
+    EXPECT_NE(text("L_Update_Result").find("was stopped"), std::string::npos)
+        << text("L_Update_Result");
+    QTimer::singleShot(1500, dialog, [&] { dialog->close(); });
+    click("Btn_Update");
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::keyClick(find<QPushButton>("Btn_Update"), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 // An update of the configuration running in the console program: the
