@@ -343,6 +343,8 @@ void TFBootTCP::show_report_link(bool shown)
 {
     if (shown) {
         LL_Report->set_link(str(ctx_, Str::OpenReport), "report");
+        // Where the report is, for a technician who has to find it by hand.
+        LL_Report->setToolTip(qs(open_configuration(ctx_).report()));
         LL_Report->adjustSize();
     }
     LL_Report->setVisible(shown);
@@ -352,7 +354,9 @@ void TFBootTCP::show_report_link(bool shown)
 void TFBootTCP::LL_ReportClick()
 {
     const std::string path = report_path(ctx_.Proj_Dir);
-    services_.urls.open(ss(QUrl::fromLocalFile(qs(path)).toString(QUrl::FullyEncoded)));
+    // Without a browser the technician still learns where the report is.
+    if (!services_.urls.open(ss(QUrl::fromLocalFile(qs(path)).toString(QUrl::FullyEncoded))))
+        services_.boxes.error(this, str(ctx_, Str::ReportNotOpened, {path}));
 }
 
 void TFBootTCP::show_summary()

@@ -40,7 +40,7 @@ private:
 
 class DesktopUrlOpener final : public UrlOpener {
 public:
-    void open(const std::string& url) override { QDesktopServices::openUrl(QUrl(qs(url))); }
+    bool open(const std::string& url) override { return QDesktopServices::openUrl(QUrl(qs(url))); }
 };
 
 } // namespace

@@ -37,8 +37,8 @@ public:
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
-    // Hands the address to the desktop's browser; nothing is checked afterwards.
-    virtual void open(const std::string& url) = 0;
+    // Hands the address to the desktop's browser: false when none took it.
+    virtual bool open(const std::string& url) = 0;
 };
 
 // The real ones: QMessageBox and QDesktopServices.

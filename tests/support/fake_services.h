@@ -58,8 +58,14 @@ public:
 
 class FakeUrls final : public UrlOpener {
 public:
-    void open(const std::string& url) override { opened.push_back(url); }
+    bool open(const std::string& url) override
+    {
+        opened.push_back(url);
+        return browser;
+    }
     std::vector<std::string> opened;
+    // Whether a browser takes the address.
+    bool browser = true;
 };
 
 // An echo client that must not be used by a test that does not set one up.

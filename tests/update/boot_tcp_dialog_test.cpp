@@ -93,6 +93,11 @@ private:
 
 // Settings that put the device on loopback, where the check after a
 // successful update may look for it.
+std::string text_of_report_not_opened(const std::string& path)
+{
+    return fill_placeholders(default_text(Str::ReportNotOpened), std::vector<std::string>{path});
+}
+
 std::string loopback_pargen()
 {
     ParGenValues v = pargen_defaults();
@@ -845,6 +850,13 @@ TEST_F(BootTcpTest, ExecuteEndsWithAVerdictAJournalRowAndAReport)
     ASSERT_EQ(fake.urls.opened.size(), 1u);
     EXPECT_EQ(fake.urls.opened[0],
               ss(QUrl::fromLocalFile(qs((folder / "report.html").string())).toString()));
+    EXPECT_EQ(ss(link->toolTip()), (folder / "report.html").string());
+    EXPECT_TRUE(fake.boxes.errors().empty());
+    // No browser takes it: the message says where the report is.
+    fake.urls.browser = false;
+    emit link->linkActivated(link->text());
+    ASSERT_EQ(fake.boxes.errors().size(), 1u);
+    EXPECT_EQ(fake.boxes.errors()[0], text_of_report_not_opened((folder / "report.html").string()));
 
     write_updater(updater, "#!/bin/sh\nexit 4\n");
     click("Btn_Update");
