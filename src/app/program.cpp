@@ -96,9 +96,8 @@ Program::Program(Services& services, const std::string& dir_app, bool defer_dial
     }
     // A pipe, a folder, a link or a device where the lock belongs is never
     // opened: the program cannot tell whether another copy runs.
-    const bool not_a_file = attempt.kind == LockAttempt::Kind::refused &&
-                            attempt.found != LockPathKind::regular &&
-                            attempt.found != LockPathKind::missing;
+    const bool not_a_file =
+        attempt.kind == LockAttempt::Kind::refused && attempt.found != LockPathKind::regular;
     if (not_a_file) {
         may_run_ = false;
         services.boxes.error(

@@ -52,12 +52,12 @@ const Command* find_command(const std::vector<std::unique_ptr<Command>>& command
 }
 
 // The option of `command` that `arg` ("--opt" or "--opt=value") names.
-const OptionSpec* declared_option(const Command* command, std::string_view arg)
+const OptionDeclaration* declared_option(const Command* command, std::string_view arg)
 {
     if (!command || !arg.starts_with("--"))
         return nullptr;
     const std::string_view name = arg.substr(0, arg.find('='));
-    for (const OptionSpec& option : command->spec().options)
+    for (const OptionDeclaration& option : command->declaration().options)
         if (option.name == name)
             return &option;
     return nullptr;
@@ -73,7 +73,8 @@ ProgramLine read_program_line(std::span<const std::string> args,
     bool options_ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (const OptionSpec* own = options_ended ? nullptr : declared_option(command, arg)) {
+        if (const OptionDeclaration* own =
+                options_ended ? nullptr : declared_option(command, arg)) {
             line.rest.push_back(arg);
             if (!own->value.empty() && arg.find('=') == std::string::npos && i + 1 < args.size())
                 line.rest.push_back(args[++i]);
@@ -164,7 +165,7 @@ int run_line(const ProgramLine& line, const std::vector<std::unique_ptr<Command>
     if (!parsed.args) {
         run.complain(sentences_text(ctx, std::span(&parsed.refusal, 1)));
         if (!run.json_output())
-            run.err << usage_text(ctx, &command->spec()) << '\n';
+            run.err << usage_text(ctx, &command->declaration()) << '\n';
         return exit_usage;
     }
     return command->run(run, *parsed.args);

@@ -102,7 +102,7 @@ std::string unbreakable(std::string text)
 }
 
 // "--mode S|T".
-std::string option_text(const OptionSpec& option)
+std::string option_text(const OptionDeclaration& option)
 {
     std::string text(option.name);
     if (!option.value.empty())
@@ -113,25 +113,25 @@ std::string option_text(const OptionSpec& option)
 }
 
 // The synopsis items after the command's word, each one unbreakable.
-std::vector<std::string> synopsis_items(const CommandSpec& spec)
+std::vector<std::string> synopsis_items(const CommandDeclaration& declaration)
 {
     std::vector<std::string> items;
-    const OptionSpec* instead = nullptr;
-    for (const OptionSpec& option : spec.options)
+    const OptionDeclaration* instead = nullptr;
+    for (const OptionDeclaration& option : declaration.options)
         if (option.instead_of_operands)
             instead = &option;
-    for (const OperandSpec& operand : spec.operands) {
+    for (const OperandDeclaration& operand : declaration.operands) {
         std::string item(operand.placeholder);
         switch (operand.count) {
-        case OperandSpec::Count::one:
+        case OperandDeclaration::Count::one:
             break;
-        case OperandSpec::Count::optional:
+        case OperandDeclaration::Count::optional:
             item = bracketed(item);
             break;
-        case OperandSpec::Count::any:
+        case OperandDeclaration::Count::any:
             item = bracketed(item + " ...");
             break;
-        case OperandSpec::Count::at_least_one:
+        case OperandDeclaration::Count::at_least_one:
             item += " ...";
             break;
         }
@@ -141,7 +141,7 @@ std::vector<std::string> synopsis_items(const CommandSpec& spec)
     }
     // Required options first, as they are read: "NAME --device A.B.C.D [...]".
     for (const bool required : {true, false})
-        for (const OptionSpec& option : spec.options) {
+        for (const OptionDeclaration& option : declaration.options) {
             if (option.required != required || option.instead_of_operands)
                 continue;
             items.push_back(
@@ -154,7 +154,7 @@ std::vector<std::string> synopsis_items(const CommandSpec& spec)
 std::vector<std::string> program_items()
 {
     std::vector<std::string> items;
-    for (const OptionSpec& option : program_options())
+    for (const OptionDeclaration& option : program_options())
         if (!option.value.empty() || option.name == "--json")
             items.push_back(unbreakable(bracketed(option_text(option))));
     return items;
@@ -169,10 +169,10 @@ std::string joined(const std::vector<std::string>& items)
 }
 
 // "trellan new NAME [--mode S|T] ..." unwrapped, as JSON gives it.
-std::string synopsis_line(const CommandSpec& spec)
+std::string synopsis_line(const CommandDeclaration& declaration)
 {
-    std::string line = concat({"trellan ", spec.name});
-    for (const std::string& item : synopsis_items(spec))
+    std::string line = concat({"trellan ", declaration.name});
+    for (const std::string& item : synopsis_items(declaration))
         line += " " + item;
     for (char& c : line)
         if (c == unbreakable_blank)
@@ -181,7 +181,7 @@ std::string synopsis_line(const CommandSpec& spec)
 }
 
 // An option's entry in a help text.
-std::string option_help(const AppContext& ctx, const OptionSpec& option)
+std::string option_help(const AppContext& ctx, const OptionDeclaration& option)
 {
     std::string name = option_text(option);
     if (option.name == "--help")
@@ -201,7 +201,7 @@ std::optional<Sentence> address_refusal(std::string_view option, const std::stri
 }
 
 // What is wrong with an option's value, nothing when it is of its kind.
-std::optional<Sentence> value_refusal(const OptionSpec& option, const std::string& value)
+std::optional<Sentence> value_refusal(const OptionDeclaration& option, const std::string& value)
 {
     switch (option.kind) {
     case ValueKind::text:
@@ -329,8 +329,8 @@ Command::Parsed Command::parse(std::span<const std::string> args) const
     const auto refused = [](Str id, std::vector<std::string> values) {
         return Parsed{std::nullopt, Sentence{id, std::move(values)}};
     };
-    const auto find_option = [&](std::string_view word) -> const OptionSpec* {
-        for (const OptionSpec& option : spec_.options)
+    const auto find_option = [&](std::string_view word) -> const OptionDeclaration* {
+        for (const OptionDeclaration& option : declaration_.options)
             if (option.name == word)
                 return &option;
         return nullptr;
@@ -349,7 +349,7 @@ Command::Parsed Command::parse(std::span<const std::string> args) const
         }
         const std::size_t equals = arg.find('=');
         const std::string word = arg.substr(0, equals);
-        const OptionSpec* option = find_option(word);
+        const OptionDeclaration* option = find_option(word);
         if (!option || (option->value.empty() && equals != std::string::npos))
             return refused(Str::CliUnknownOption, {std::string(name()), arg});
         if (option->value.empty()) {
@@ -373,7 +373,7 @@ Command::Parsed Command::parse(std::span<const std::string> args) const
 
     const Parsed wrong_arguments = refused(Str::CliWrongArguments, {std::string(name())});
     bool operands_replaced = false;
-    for (const OptionSpec& option : spec_.options) {
+    for (const OptionDeclaration& option : declaration_.options) {
         const bool given = parsed.has(option.name) || parsed.value(option.name);
         if (option.required && !given)
             return wrong_arguments;
@@ -384,19 +384,19 @@ Command::Parsed Command::parse(std::span<const std::string> args) const
     std::size_t at_least = 0;
     bool unbounded = false;
     std::size_t at_most = 0;
-    for (const OperandSpec& operand : spec_.operands) {
+    for (const OperandDeclaration& operand : declaration_.operands) {
         switch (operand.count) {
-        case OperandSpec::Count::one:
+        case OperandDeclaration::Count::one:
             ++at_least;
             ++at_most;
             break;
-        case OperandSpec::Count::optional:
+        case OperandDeclaration::Count::optional:
             ++at_most;
             break;
-        case OperandSpec::Count::any:
+        case OperandDeclaration::Count::any:
             unbounded = true;
             break;
-        case OperandSpec::Count::at_least_one:
+        case OperandDeclaration::Count::at_least_one:
             ++at_least;
             unbounded = true;
             break;
@@ -412,13 +412,13 @@ int Command::wrong_use(const CommandRun& run) const
 {
     run.complain(Str::CliWrongArguments, {std::string(name())});
     if (!run.json_output())
-        run.err << usage_text(run.ctx, &spec_) << '\n';
+        run.err << usage_text(run.ctx, &declaration_) << '\n';
     return exit_usage;
 }
 
-const std::vector<OptionSpec>& program_options()
+const std::vector<OptionDeclaration>& program_options()
 {
-    static const std::vector<OptionSpec> options = {
+    static const std::vector<OptionDeclaration> options = {
         {.name = "--dir", .value = "FOLDER", .help = Str::CliHelpDir},
         {.name = "--json", .help = Str::CliHelpJson},
         {.name = "--help", .help = Str::CliHelpHelpOption},
@@ -427,32 +427,32 @@ const std::vector<OptionSpec>& program_options()
     return options;
 }
 
-std::string usage_text(const AppContext& ctx, const CommandSpec* spec)
+std::string usage_text(const AppContext& ctx, const CommandDeclaration* declaration)
 {
     const std::string pattern = str(ctx, Str::CliUsage);
-    const std::string head =
-        spec ? concat({"trellan ", spec->name}) : concat({"trellan ", joined(program_items())});
+    const std::string head = declaration ? concat({"trellan ", declaration->name})
+                                         : concat({"trellan ", joined(program_items())});
     const std::vector<std::string> items =
-        spec ? synopsis_items(*spec) : std::vector<std::string>{"COMMAND", "..."};
+        declaration ? synopsis_items(*declaration) : std::vector<std::string>{"COMMAND", "..."};
     // Later lines start under the first item after the command's word.
     const std::size_t placeholder = pattern.find("%1");
     const std::size_t before = placeholder == std::string::npos
                                    ? 0
                                    : columns(std::string_view(pattern).substr(0, placeholder));
     const std::size_t indent = std::min<std::size_t>(
-        before + columns(spec ? head : std::string("trellan")) + 1, help_width / 2);
+        before + columns(declaration ? head : std::string("trellan")) + 1, help_width / 2);
     const std::string text = fill_placeholders(pattern, std::vector{head + " " + joined(items)});
     return wrap(text, 0, indent);
 }
 
-std::string help_text(const AppContext& ctx, const CommandSpec* spec)
+std::string help_text(const AppContext& ctx, const CommandDeclaration* declaration)
 {
-    std::string text = usage_text(ctx, spec) + "\n";
-    if (spec) {
-        text += concat({"\n", wrap(str(ctx, spec->description), 0, 0), "\n"});
-        if (!spec->options.empty())
+    std::string text = usage_text(ctx, declaration) + "\n";
+    if (declaration) {
+        text += concat({"\n", wrap(str(ctx, declaration->description), 0, 0), "\n"});
+        if (!declaration->options.empty())
             text += "\n";
-        for (const OptionSpec& option : spec->options)
+        for (const OptionDeclaration& option : declaration->options)
             text += option_help(ctx, option);
         return text;
     }
@@ -460,32 +460,32 @@ std::string help_text(const AppContext& ctx, const CommandSpec* spec)
     for (const auto& command : all_commands()) {
         const std::string head = concat({"trellan ", command->name()});
         std::string line = "  " + head;
-        const std::vector<std::string> items = synopsis_items(command->spec());
+        const std::vector<std::string> items = synopsis_items(command->declaration());
         if (!items.empty())
             line +=
                 concat({" ", wrap(joined(items), 2 + columns(head) + 1,
                                   std::min<std::size_t>(2 + columns(head) + 1, help_width / 2))});
-        text += line + "\n" + indented(str(ctx, command->spec().description), description_indent) +
-                "\n";
+        text += line + "\n" +
+                indented(str(ctx, command->declaration().description), description_indent) + "\n";
     }
     text += "\n";
-    for (const OptionSpec& option : program_options())
+    for (const OptionDeclaration& option : program_options())
         text += option_help(ctx, option);
     text += concat({"\n", wrap(str(ctx, Str::CliHelpExit), 0, 0), "\n"});
     return text;
 }
 
-Json help_json(const AppContext& ctx, const CommandSpec& spec)
+Json help_json(const AppContext& ctx, const CommandDeclaration& declaration)
 {
     Json options = Json::array();
-    for (const OptionSpec& option : spec.options)
+    for (const OptionDeclaration& option : declaration.options)
         options.push_back(Json{{"option", option.name},
                                {"value", option.value.empty() ? Json(nullptr) : Json(option.value)},
                                {"required", option.required},
                                {"description", str(ctx, option.help)}});
-    return Json{{"command", spec.name},
-                {"usage", synopsis_line(spec)},
-                {"description", str(ctx, spec.description)},
+    return Json{{"command", declaration.name},
+                {"usage", synopsis_line(declaration)},
+                {"description", str(ctx, declaration.description)},
                 {"options", std::move(options)}};
 }
 

@@ -5,7 +5,7 @@
 // How a command is added:
 //
 //  1. A class deriving from Command whose constructor hands Command the
-//     command's CommandSpec: its word, its description from the string table,
+//     command's CommandDeclaration: its word, its description from the string table,
 //     its operands and its options, each option with its value's kind and its
 //     line of help. That table is the only place they are named: the parser,
 //     the usage line after a wrong command line, `trellan help CMD`,
@@ -89,7 +89,7 @@ enum class ValueKind {
     seconds,
 };
 
-struct OptionSpec {
+struct OptionDeclaration {
     // "--mode".
     std::string_view name;
     // What the value is called in the synopsis ("S|T"); empty for an option
@@ -108,20 +108,20 @@ struct OptionSpec {
     bool repeatable = false;
 };
 
-struct OperandSpec {
+struct OperandDeclaration {
     enum class Count { one, optional, any, at_least_one };
     // "NAME".
     std::string_view placeholder;
     Count count = Count::one;
 };
 
-struct CommandSpec {
+struct CommandDeclaration {
     // The word that selects it.
     std::string_view name;
     // What it does, from the string table.
     Str description;
-    std::vector<OperandSpec> operands = {};
-    std::vector<OptionSpec> options = {};
+    std::vector<OperandDeclaration> operands = {};
+    std::vector<OptionDeclaration> options = {};
 };
 
 // A command's arguments as its declaration splits them.
@@ -207,11 +207,11 @@ struct CommandRun {
 
 class Command {
 public:
-    explicit Command(CommandSpec spec) : spec_(std::move(spec)) {}
+    explicit Command(CommandDeclaration declaration) : declaration_(std::move(declaration)) {}
     virtual ~Command() = default;
 
-    const CommandSpec& spec() const { return spec_; }
-    std::string_view name() const { return spec_.name; }
+    const CommandDeclaration& declaration() const { return declaration_; }
+    std::string_view name() const { return declaration_.name; }
 
     // Runs the command on arguments its declaration has accepted; returns
     // the exit status.
@@ -232,7 +232,7 @@ protected:
     int wrong_use(const CommandRun& run) const;
 
 private:
-    CommandSpec spec_;
+    CommandDeclaration declaration_;
 };
 
 // A folder's name as a message shows it: bytes that are not UTF-8 as \xHH,
@@ -259,16 +259,16 @@ std::unique_ptr<Command> make_rename_command();
 std::unique_ptr<Command> make_help_command();
 
 // The options of the program itself, before or after the command.
-const std::vector<OptionSpec>& program_options();
+const std::vector<OptionDeclaration>& program_options();
 
 // The usage line of a command (or of the program, for nullptr), wrapped to
 // the help's width; and the message after a wrong command line: the
 // complaint, then that usage line.
-std::string usage_text(const AppContext& ctx, const CommandSpec* spec);
+std::string usage_text(const AppContext& ctx, const CommandDeclaration* declaration);
 // The help of one command, or the overview for nullptr.
-std::string help_text(const AppContext& ctx, const CommandSpec* spec);
+std::string help_text(const AppContext& ctx, const CommandDeclaration* declaration);
 // The same as JSON results: one per command.
-Json help_json(const AppContext& ctx, const CommandSpec& spec);
+Json help_json(const AppContext& ctx, const CommandDeclaration& declaration);
 
 // The configuration `name` as ConfigurationNames finds it now; nothing when
 // there is none (nothing is said).

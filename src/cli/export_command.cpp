@@ -15,7 +15,7 @@ public:
     ExportCommand()
         : Command({.name = "export",
                    .description = Str::CliHelpExport,
-                   .operands = {{.placeholder = "NAME", .count = OperandSpec::Count::any}}})
+                   .operands = {{.placeholder = "NAME", .count = OperandDeclaration::Count::any}}})
     {
     }
 

@@ -64,7 +64,7 @@ public:
                 timing.timeout_ms > max_timeout_ms) {
                 run.complain(Str::CliBadValue, {*text, "--timeout-ms"});
                 if (!run.json_output())
-                    run.err << usage_text(run.ctx, &spec()) << '\n';
+                    run.err << usage_text(run.ctx, &declaration()) << '\n';
                 return exit_usage;
             }
         }

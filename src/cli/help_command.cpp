@@ -11,7 +11,8 @@ public:
     HelpCommand()
         : Command({.name = "help",
                    .description = Str::CliHelpHelp,
-                   .operands = {{.placeholder = "COMMAND", .count = OperandSpec::Count::optional}}})
+                   .operands = {
+                       {.placeholder = "COMMAND", .count = OperandDeclaration::Count::optional}}})
     {
     }
 
@@ -21,14 +22,14 @@ public:
         if (args.operands.empty()) {
             run.out << help_text(run.ctx, nullptr);
             for (const auto& command : commands)
-                run.result(help_json(run.ctx, command->spec()));
+                run.result(help_json(run.ctx, command->declaration()));
             return exit_ok;
         }
         for (const auto& command : commands) {
             if (command->name() != args.operands.front())
                 continue;
-            run.out << help_text(run.ctx, &command->spec());
-            run.result(help_json(run.ctx, command->spec()));
+            run.out << help_text(run.ctx, &command->declaration());
+            run.result(help_json(run.ctx, command->declaration()));
             return exit_ok;
         }
         run.complain(Str::CliUnknownCommand, {args.operands.front()});

@@ -35,7 +35,7 @@ public:
         if (!device.empty() && !is_device_name(device)) {
             run.complain(Str::CliBadValue, {device, "--device"});
             if (!run.json_output())
-                run.err << usage_text(run.ctx, &spec()) << '\n';
+                run.err << usage_text(run.ctx, &declaration()) << '\n';
             return exit_usage;
         }
         for (const std::string& folder : folders) {

@@ -15,7 +15,8 @@ public:
         : Command(
               {.name = "image",
                .description = Str::CliHelpImage,
-               .operands = {{.placeholder = "NAME", .count = OperandSpec::Count::at_least_one}},
+               .operands = {{.placeholder = "NAME",
+                             .count = OperandDeclaration::Count::at_least_one}},
                .options = {{.name = "--all", .help = Str::CliOptAll, .instead_of_operands = true}}})
     {
     }

@@ -404,8 +404,7 @@ void TFParGen::Btn_OKClick()
     // A folder that refuses the lock file (gone, read-only) refuses the save
     // too, which then says why in its own words.
     const bool folder_refuses =
-        hold.kind == LockAttempt::Kind::refused &&
-        (hold.found == LockPathKind::regular || hold.found == LockPathKind::missing);
+        hold.kind == LockAttempt::Kind::refused && hold.found == LockPathKind::regular;
     if (hold.kind != LockAttempt::Kind::taken && !folder_refuses) {
         const Sentence refusal = hold_refusal(ctx_, hold, configuration);
         services_.boxes.error(this, sentences_text(ctx_, std::span(&refusal, 1)));

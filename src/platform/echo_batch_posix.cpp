@@ -15,6 +15,7 @@
 #include <random>
 
 #include "common/unique_fd.h"
+#include "platform/icmp_socket_posix.h"
 
 namespace trellan {
 namespace {
@@ -24,18 +25,6 @@ constexpr std::uint8_t icmp_echo_request = 8;
 constexpr std::size_t icmp_header_bytes = 8;
 // Our data: the batch's token, the request's index and its target.
 constexpr std::size_t data_bytes = 16;
-
-std::uint16_t internet_checksum(const std::uint8_t* bytes, std::size_t size)
-{
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i + 1 < size; i += 2)
-        sum += static_cast<std::uint32_t>(bytes[i] << 8 | bytes[i + 1]);
-    if (size % 2 != 0)
-        sum += static_cast<std::uint32_t>(bytes[size - 1] << 8);
-    while (sum >> 16)
-        sum = (sum & 0xffffu) + (sum >> 16);
-    return static_cast<std::uint16_t>(~sum);
-}
 
 void put_u32(std::uint8_t* at, std::uint32_t value)
 {
@@ -169,26 +158,11 @@ private:
 
 Result<std::unique_ptr<EchoBatch>> open_echo_batch(IcmpSocketKind kind)
 {
-    std::string why;
-    if (kind != IcmpSocketKind::raw) {
-        UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
-        if (fd.valid())
-            return std::unique_ptr<EchoBatch>(
-                std::make_unique<PosixEchoBatch>(std::move(fd), false));
-        why = std::string("datagram socket: ") + std::strerror(errno);
-    }
-    if (kind != IcmpSocketKind::datagram) {
-        UniqueFd fd(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
-        if (fd.valid()) {
-            icmp_filter filter{};
-            filter.data = ~(1u << ICMP_ECHOREPLY);
-            ::setsockopt(fd.get(), SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
-            return std::unique_ptr<EchoBatch>(
-                std::make_unique<PosixEchoBatch>(std::move(fd), true));
-        }
-        why += (why.empty() ? "" : "; ") + std::string("raw socket: ") + std::strerror(errno);
-    }
-    return Error{"Cannot open an ICMP socket (" + why + ")"};
+    Result<OpenSocket> sock = open_icmp_socket(kind);
+    if (!sock)
+        return Error{sock.message()};
+    const bool raw = sock->raw;
+    return std::unique_ptr<EchoBatch>(std::make_unique<PosixEchoBatch>(std::move(sock->fd), raw));
 }
 
 } // namespace trellan

@@ -35,7 +35,7 @@ private:
 };
 
 // What stands at a lock path that is not a regular file.
-enum class LockPathKind { regular, missing, folder, link, fifo, device, other };
+enum class LockPathKind { regular, folder, link, fifo, device, other };
 
 struct LockAttempt {
     enum class Kind {

@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 
 #include "common/unique_fd.h"
+#include "platform/icmp_socket_posix.h"
 
 namespace trellan {
 namespace {
@@ -32,36 +33,6 @@ std::string errno_text(int error)
     return std::strerror(error);
 }
 
-struct OpenSocket {
-    UniqueFd fd;
-    bool raw = false;
-};
-
-// Both kinds in one place so that a failure can name why each was refused.
-Result<OpenSocket> open_icmp_socket(IcmpSocketKind kind)
-{
-    std::string why;
-    if (kind != IcmpSocketKind::raw) {
-        UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
-        if (fd.valid())
-            return OpenSocket{std::move(fd), false};
-        why = "datagram socket: " + errno_text(errno);
-    }
-    if (kind != IcmpSocketKind::datagram) {
-        UniqueFd fd(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
-        if (fd.valid()) {
-            // A raw socket sees every ICMP packet the host receives; let the
-            // kernel drop all but echo replies before they wake us.
-            icmp_filter filter{};
-            filter.data = ~(1u << ICMP_ECHOREPLY);
-            ::setsockopt(fd.get(), SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
-            return OpenSocket{std::move(fd), true};
-        }
-        why += (why.empty() ? "" : "; ") + std::string("raw socket: ") + errno_text(errno);
-    }
-    return Error{"Cannot open an ICMP socket (" + why + ")"};
-}
-
 // Only a numeric dotted IPv4 address is taken. A name would go to the
 // resolver, which can block the window for seconds, and would let the host
 // checked differ from the one the address fields show.
@@ -71,19 +42,6 @@ Result<in_addr> parse_ipv4(const std::string& host)
     if (host.find('\0') != std::string::npos || ::inet_pton(AF_INET, host.c_str(), &address) != 1)
         return Error{"Not a numeric IPv4 address: \"" + host + "\""};
     return address;
-}
-
-// Over a packet whose checksum field is filled in, a correct checksum gives 0.
-std::uint16_t internet_checksum(const std::uint8_t* bytes, std::size_t size)
-{
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i + 1 < size; i += 2)
-        sum += static_cast<std::uint32_t>(bytes[i] << 8 | bytes[i + 1]);
-    if (size % 2 != 0)
-        sum += static_cast<std::uint32_t>(bytes[size - 1] << 8);
-    while (sum >> 16)
-        sum = (sum & 0xffffu) + (sum >> 16);
-    return static_cast<std::uint16_t>(~sum);
 }
 
 void put_u16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value)

@@ -157,10 +157,12 @@ ImageStep build_update_image(const AppContext& ctx, const Configuration& configu
     return step;
 }
 
-std::vector<Sentence> update_warnings(const Configuration& configuration, NetworkAdapters& adapters)
+namespace {
+
+// The warnings for the image whose facts are `facts`.
+std::vector<Sentence> warnings_for(const Result<ImageFacts>& facts, NetworkAdapters& adapters)
 {
     std::vector<Sentence> out;
-    const Result<ImageFacts> facts = image_facts(configuration);
     if (!facts)
         return out;
     const std::optional<Ipv4Address> address = Ipv4Address::from_dotted(facts->address);
@@ -172,6 +174,13 @@ std::vector<Sentence> update_warnings(const Configuration& configuration, Networ
             own_address_adapter(*address, listed ? *listed : none))
         out.push_back({Str::FindingOwnAddress, {facts->address, *adapter}});
     return out;
+}
+
+} // namespace
+
+std::vector<Sentence> update_warnings(const Configuration& configuration, NetworkAdapters& adapters)
+{
+    return warnings_for(image_facts(configuration), adapters);
 }
 
 CommissionResult run_update(const AppContext& ctx, const UpdateRequest& request,
@@ -220,15 +229,15 @@ CommissionResult run_update(const AppContext& ctx, const UpdateRequest& request,
         finished(events, UpdateStage::checks, false, r.refusal, r.refusal_detail);
         return r;
     }
-    finished(events, UpdateStage::checks, true, update_warnings(configuration, services.adapters));
+    // What the image holds as it is sent: Update Device has just built it.
+    const Result<ImageFacts> facts = image_facts(configuration);
+    finished(events, UpdateStage::checks, true, warnings_for(facts, services.adapters));
 
     JournalRecord& record = r.record;
     record.time = journal_time_now();
     record.host = host_name();
     record.device = request.device;
     record.options = option_words(request.options);
-    // What the image holds as it is sent: Update Device has just built it.
-    const Result<ImageFacts> facts = image_facts(configuration);
     if (facts) {
         record.mode = facts->mode;
         record.address = facts->address;

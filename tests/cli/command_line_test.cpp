@@ -29,7 +29,8 @@ public:
         : Command(
               {.name = "try",
                .description = Str::CliHelpList,
-               .operands = {{.placeholder = "NAME", .count = OperandSpec::Count::at_least_one}},
+               .operands = {{.placeholder = "NAME",
+                             .count = OperandDeclaration::Count::at_least_one}},
                .options = {{.name = "--device",
                             .value = "A.B.C.D",
                             .kind = ValueKind::address,
@@ -142,7 +143,7 @@ TEST_F(CommandLineTest, HelpComesFromTheDeclarationsAndFitsEightyColumns)
             // The same text whichever way it is asked for.
             EXPECT_EQ(cli({name, "--help"}).out, help.out) << name;
             EXPECT_EQ(cli({"--help", name}).out, help.out) << name;
-            for (const OptionSpec& option : command->spec().options) {
+            for (const OptionDeclaration& option : command->declaration().options) {
                 EXPECT_NE(help.out.find("  " + std::string(option.name)), std::string::npos)
                     << name << " " << option.name;
                 EXPECT_NE(option.help, Str{}) << name << " " << option.name;
