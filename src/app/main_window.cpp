@@ -158,6 +158,7 @@ void TFTrellaneFirmWare::Set_Lang()
     set_caption(Btn_Open, str(ctx_, Str::OpenConfiguration));
     set_caption(Btn_CreateBin, str(ctx_, Str::UpdateDevice));
     set_caption(Btn_Prm_Gen, str(ctx_, Str::SetCommunication));
+    services_.boxes.set_unexpected_error_text(str(ctx_, Str::UnexpectedError));
 }
 
 void TFTrellaneFirmWare::show_no_configuration()

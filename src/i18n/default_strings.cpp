@@ -409,6 +409,7 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "The addresses to search: a subnet A.B.C.D/NN or FIRST-LAST.", // 369
     "How long each request is waited for, 1 to 60000 milliseconds.", // 370
     "No browser opened the handover report. It is here: %1", // 371
+    "Unexpected error", // 372
 };
 static_assert(std::ranges::none_of(texts, [](std::string_view text) { return text.empty(); }),
               "every entry of the string table needs its English text");

@@ -403,10 +403,11 @@ enum class Str : int {
     CliOptRange = 369, // "The addresses to search: a subnet A.B.C.D/NN or FIRST-LAST."
     CliOptTimeoutMs = 370, // "How long each request is waited for, 1 to 60000 milliseconds."
     ReportNotOpened = 371, // "No browser opened the handover report. It is here: %1"
+    UnexpectedError = 372, // "Unexpected error"
 };
 
 // Entries in the table; a language file line outside 0..lang_count-1 is ignored.
-inline constexpr int lang_count = static_cast<int>(Str::ReportNotOpened) + 1;
+inline constexpr int lang_count = static_cast<int>(Str::UnexpectedError) + 1;
 
 // The entry's present text; empty while the table is not loaded.
 const std::string& str(const AppContext& ctx, Str id);

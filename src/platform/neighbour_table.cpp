@@ -14,6 +14,16 @@ std::optional<std::string> hardware_address_of(Ipv4Address address)
     return std::nullopt;
 }
 
+std::vector<Ipv4Address> answering_addresses()
+{
+    std::vector<Ipv4Address> out;
+    if (const Result<std::vector<NeighbourEntry>> table = read_neighbour_table())
+        for (const NeighbourEntry& entry : *table)
+            if (entry.resolved)
+                out.push_back(entry.address);
+    return out;
+}
+
 std::string hardware_address_text(const std::uint8_t* bytes, std::size_t size)
 {
     static constexpr char digits[] = "0123456789abcdef";

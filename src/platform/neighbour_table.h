@@ -36,6 +36,10 @@ Result<std::vector<NeighbourEntry>> read_neighbour_table();
 // entries only); nothing when it holds none or cannot be read.
 std::optional<std::string> hardware_address_of(Ipv4Address address);
 
+// The addresses of every resolved entry: those that answered; none when the
+// table cannot be read.
+std::vector<Ipv4Address> answering_addresses();
+
 // How many entries the table may hold before the system refuses new ones
 // (Linux: net.ipv4.neigh.default.gc_thresh3); 0 when the system sets no
 // such limit that we know of.

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
+#include <span>
 
 #include "common/product.h"
 #include "discovery/find_devices_dialog.h"
@@ -333,10 +334,22 @@ void TFBootTCP::show_ping_hint(const std::string& text)
     fit_to_notes();
 }
 
-void TFBootTCP::show_result(const std::string& text, const QColor& colour)
+void TFBootTCP::show_result(const std::string& text, const QColor& colour, Announce announce)
 {
-    set_note(L_Update_Result, str(ctx_, Str::UpdateResult), text, colour);
+    set_note(L_Update_Result, str(ctx_, Str::UpdateResult), text, colour, announce);
     fit_to_notes();
+}
+
+Announce TFBootTCP::progress_announcement(UpdateStage stage, std::uint32_t elapsed_ms)
+{
+    // A screen reader hears a stage's first line, then one every ten
+    // seconds: a line a second would leave no room for anything else.
+    constexpr std::uint32_t announce_every_ms = 10'000;
+    if (announced_stage_ == stage && elapsed_ms - announced_at_ms_ < announce_every_ms)
+        return Announce::later;
+    announced_stage_ = stage;
+    announced_at_ms_ = elapsed_ms;
+    return Announce::now;
 }
 
 void TFBootTCP::show_report_link(bool shown)
@@ -363,7 +376,7 @@ void TFBootTCP::show_summary()
 {
     // Only on page 2, where Execute stands; a language change meanwhile
     // finds it hidden on page 1.
-    std::string text;
+    std::vector<NoteLine> lines;
     if (CB_Firmware->isVisibleTo(this)) {
         std::vector<Sentence> summary =
             update_summary(ctx_, checked_address_, CB_Firmware->isChecked());
@@ -371,9 +384,12 @@ void TFBootTCP::show_summary()
         // Execute rather than after it.
         for (Sentence& warning : update_warnings(open_configuration(ctx_), services_.adapters))
             summary.push_back(std::move(warning));
-        text = sentences_text(ctx_, summary);
+        for (const Sentence& line : summary)
+            lines.push_back(
+                {sentences_text(ctx_, std::span(&line, 1)), summary_line_needs_attention(line)});
     }
-    set_note(L_Update_Summary, str(ctx_, Str::UpdateSummary), text, note_colour);
+    set_note_lines(L_Update_Summary, str(ctx_, Str::UpdateSummary), lines, note_colour,
+                   failed_colour);
     fit_to_notes();
 }
 
@@ -421,6 +437,16 @@ void TFBootTCP::reject()
     QDialog::reject();
 }
 
+void TFBootTCP::changeEvent(QEvent* event)
+{
+    // Back from the file manager, where the updater or the firmware may
+    // have been put in place or removed: page 2 says what holds now.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        L_Update_Summary->isVisibleTo(this) && Btn_Update->isEnabled())
+        guarded(services_.boxes, this, [this] { show_summary(); });
+    QDialog::changeEvent(event);
+}
+
 void TFBootTCP::hideEvent(QHideEvent* event)
 {
     // Cancel, the close box or the program hid the dialog; a minimised one
@@ -446,7 +472,7 @@ void TFBootTCP::LbButton1Click()
     checked_address_.clear();
     // The check processes window events while it waits, so a second click
     // could otherwise start a check inside the running one.
-    if (!Btn_Ping->isEnabled())
+    if (ping_running_)
         return;
 
     // The fields as numbers; one that is not a number fails here, before
@@ -457,23 +483,14 @@ void TFBootTCP::LbButton1Click()
         return;
     }
 
-    // A disabled button loses the focus to the next one, Cancel, where the
-    // next Enter or Space would close the dialog; it comes back after the
-    // check unless the user has moved it meanwhile.
-    const bool had_focus = focusWidget() == Btn_Ping;
-    Btn_Ping->setEnabled(false);
-    QPointer<QWidget> focus_moved_to = had_focus ? focusWidget() : nullptr;
-    struct Reenable {
-        QPushButton* button;
-        ~Reenable() { button->setEnabled(true); }
-    } reenable{Btn_Ping};
-    const auto give_focus_back = [&](QWidget* to) {
-        if (had_focus && (focusWidget() == focus_moved_to || focusWidget() == nullptr) &&
-            to->isVisible()) {
-            Btn_Ping->setEnabled(true);
-            to->setFocus(Qt::OtherFocusReason);
-        }
-    };
+    // Ping stays enabled and keeps the focus while the check runs: a
+    // disabled button would hand the focus to Cancel, where an impatient
+    // Enter would close the dialog. A press meanwhile does nothing.
+    ping_running_ = true;
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{ping_running_};
 
     // What the last check said no longer holds while this one runs.
     LPing->clear();
@@ -500,18 +517,19 @@ void TFBootTCP::LbButton1Click()
         checked_address_ = address;
         show_ping_result(str(ctx_, Str::DeviceFound), found_colour);
         show_ping_hint({});
-        give_focus_back(Btn_Next);
+        // The next step is Next: Enter goes on, unless the user has moved
+        // the focus meanwhile.
+        if (focusWidget() == Btn_Ping)
+            Btn_Next->setFocus(Qt::OtherFocusReason);
         break;
     case PingOutcome::not_found:
         show_ping_result(str(ctx_, Str::DeviceNotFound), failed_colour);
         show_ping_hint(ping_hint(address));
-        give_focus_back(Btn_Ping);
         break;
     case PingOutcome::error:
     case PingOutcome::abandoned:
         show_ping_result(str(ctx_, Str::CheckIpAddress), failed_colour);
         show_ping_hint(ping_hint(address));
-        give_focus_back(Btn_Ping);
         break;
     }
 }
@@ -544,6 +562,7 @@ void TFBootTCP::LbButton4Click()
     Btn_Update->setEnabled(false);
     show_report_link(false);
     show_result({}, note_colour);
+    announced_stage_.reset();
     closed_ = false;
     verify_stopped_ = false;
     // Execute comes back after the run; the focus returns to it from Stop.
@@ -578,12 +597,16 @@ void TFBootTCP::LbButton4Click()
     // Refused before anything ran: said as every refusal of Execute is.
     if (!result.refusal.empty()) {
         show_result({}, note_colour);
+        show_summary();
         services_.boxes.error(this, refusal_text(ctx_, result));
         return;
     }
     // Closed meanwhile: the record is written; nobody reads the verdict.
     if (closed_)
         return;
+    // The run may have put the updater or the image in place, or found
+    // them gone: the summary tells what holds now.
+    show_summary();
     show_result(sentences_text(ctx_, commission_sentences(result)),
                 verdict_colour(commission_verdict(result)));
     show_report_link(result.report.ok());
@@ -600,7 +623,7 @@ void TFBootTCP::show_update_event(const UpdateEvent& event)
             show_result(str(ctx_, Str::UpdaterRunning,
                             {std::to_string(event.elapsed_ms / 1000),
                              std::to_string(event.bound_ms / 1000)}),
-                        note_colour);
+                        note_colour, progress_announcement(event.stage, event.elapsed_ms));
         else if (event.kind == Kind::finished)
             show_result(sentences_text(ctx_, event.sentences),
                         event.ok ? found_colour
@@ -619,7 +642,7 @@ void TFBootTCP::show_update_event(const UpdateEvent& event)
         show_result(str(ctx_, Str::VerifyWaiting,
                         {event.subject, std::to_string(event.elapsed_ms / 1000),
                          std::to_string(event.bound_ms / 1000)}),
-                    note_colour);
+                    note_colour, progress_announcement(event.stage, event.elapsed_ms));
         break;
     default:
         break;

@@ -14,6 +14,7 @@
 #include "context/app_context.h"
 #include "platform/process.h"
 #include "update/update_run.h"
+#include "view/widgets.h"
 
 class QCheckBox;
 class QFrame;
@@ -48,6 +49,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -75,7 +77,10 @@ private:
     // Any edit of an octet field: an earlier check no longer counts.
     void address_edited();
     // The verdict of an update, or its progress, under the summary.
-    void show_result(const std::string& text, const QColor& colour);
+    void show_result(const std::string& text, const QColor& colour,
+                     Announce announce = Announce::now);
+    // Whether a progress line of `stage` at `elapsed_ms` is to be heard.
+    Announce progress_announcement(UpdateStage stage, std::uint32_t elapsed_ms);
     // One event of the update run, as Execute shows it.
     void show_update_event(const UpdateEvent& event);
     void show_report_link(bool shown);
@@ -98,6 +103,11 @@ private:
     bool closed_ = false;
     // Set by Stop during the check after an update.
     bool verify_stopped_ = false;
+    // A ping check runs; Ping does nothing meanwhile.
+    bool ping_running_ = false;
+    // The stage whose progress was last told to screen readers, and when.
+    std::optional<UpdateStage> announced_stage_;
+    std::uint32_t announced_at_ms_ = 0;
     UpdaterStarter* starter_ = nullptr;
 
     QFrame* P_Title = nullptr;

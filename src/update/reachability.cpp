@@ -5,6 +5,7 @@
 #include <span>
 
 #include "comm/pargen_file.h"
+#include "platform/neighbour_table.h"
 
 namespace trellan {
 namespace {
@@ -27,24 +28,57 @@ bool shares_wire(const AdapterAddress& a, Ipv4Address device)
     return !a.point_to_point && prefix && *prefix >= widest_prefix && a.subnet.contains(device);
 }
 
+// Addresses the suggestion must not offer: the configuration's own and its
+// gateway, and whatever the neighbour table saw answer.
+std::vector<Ipv4Address> addresses_in_use(const ParGenValues& values)
+{
+    std::vector<Ipv4Address> out;
+    const auto octets_at = [&](std::size_t offset) {
+        return Ipv4Address::from_octets(std::span<const std::string, octets_per_address>(
+            values.octets.data() + offset, octets_per_address));
+    };
+    if (const auto own = octets_at(ip_offset))
+        out.push_back(*own);
+    if (const auto gateway = octets_at(gateway_offset); gateway && values.gateway_enabled)
+        out.push_back(*gateway);
+    for (const Ipv4Address answered : answering_addresses())
+        out.push_back(answered);
+    return out;
+}
+
 } // namespace
 
-std::optional<Ipv4Address> first_free_address(const Ipv4Subnet& subnet,
-                                              const std::vector<Ipv4Address>& taken)
+std::optional<Ipv4Address> suggested_free_address(const Ipv4Subnet& subnet,
+                                                  const std::vector<Ipv4Address>& taken)
 {
     const std::uint32_t first = subnet.network().bits() + 1;
     const std::uint32_t last = subnet.broadcast().bits() - 1;
-    for (std::uint32_t bits = first; bits <= last && bits >= first; ++bits) {
+    if (last < first)
+        return std::nullopt;
+    // Four below the last host: .250 in a /24, clear of the .254 and .253
+    // that gateways often take.
+    constexpr std::uint32_t below_top = 4;
+    const std::uint32_t start = last - first >= below_top ? last - below_top : last;
+    const auto free = [&](std::uint32_t bits) {
         const Ipv4Address candidate(bits);
-        if (candidate != subnet.address &&
-            std::find(taken.begin(), taken.end(), candidate) == taken.end())
-            return candidate;
+        return candidate != subnet.address &&
+               std::find(taken.begin(), taken.end(), candidate) == taken.end();
+    };
+    for (std::uint32_t bits = start;; --bits) {
+        if (free(bits))
+            return Ipv4Address(bits);
+        if (bits == first)
+            break;
     }
+    for (std::uint32_t bits = start + 1; bits <= last && bits > start; ++bits)
+        if (free(bits))
+            return Ipv4Address(bits);
     return std::nullopt;
 }
 
 Sentence reachability_hint(Ipv4Address device, Ipv4Address device_mask,
-                           const Result<std::vector<AdapterAddress>>& adapters)
+                           const Result<std::vector<AdapterAddress>>& adapters,
+                           const std::vector<Ipv4Address>& in_use)
 {
     if (!adapters.ok())
         return {Str::HintAdaptersUnknown, {adapters.message()}};
@@ -54,7 +88,7 @@ Sentence reachability_hint(Ipv4Address device, Ipv4Address device_mask,
             return {Str::HintAdapterInSubnet, {a.adapter, a.subnet.text()}};
 
     const Ipv4Subnet subnet = device_subnet(device, device_mask);
-    std::vector<Ipv4Address> taken;
+    std::vector<Ipv4Address> taken = in_use;
     std::string listed;
     for (const AdapterAddress& a : *adapters) {
         taken.push_back(a.subnet.address);
@@ -64,7 +98,7 @@ Sentence reachability_hint(Ipv4Address device, Ipv4Address device_mask,
             listed += ", ";
         listed += a.subnet.text() + " (" + a.adapter + ")";
     }
-    const auto free = first_free_address(subnet, taken);
+    const auto free = suggested_free_address(subnet, taken);
     const std::string suggestion = free ? free->text() : subnet.network_text();
     if (listed.empty())
         return {Str::HintNoAddresses, {subnet.network_text(), suggestion}};
@@ -87,7 +121,7 @@ std::optional<Sentence> device_reachability_hint(const std::string& pargen,
     const auto device = Ipv4Address::from_dotted(address);
     if (!device)
         return std::nullopt;
-    return reachability_hint(*device, mask, adapters.addresses());
+    return reachability_hint(*device, mask, adapters.addresses(), addresses_in_use(values));
 }
 
 } // namespace trellan

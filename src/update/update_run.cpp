@@ -295,8 +295,14 @@ CommissionResult run_update(const AppContext& ctx, const UpdateRequest& request,
                 case VerifyOutcome::silent: {
                     r.verification = Verification::silent;
                     const auto mask = Ipv4Address::from_dotted(facts->mask);
-                    if (address && mask && adapters)
-                        r.hint = reachability_hint(*address, *mask, *adapters);
+                    if (address && mask && adapters) {
+                        // The address to give this computer is none that
+                        // is taken: not the gateway, nor one that answered.
+                        std::vector<Ipv4Address> in_use = answering_addresses();
+                        if (const auto gateway = Ipv4Address::from_dotted(facts->gateway))
+                            in_use.push_back(*gateway);
+                        r.hint = reachability_hint(*address, *mask, *adapters, in_use);
+                    }
                     break;
                 }
                 case VerifyOutcome::cancelled:

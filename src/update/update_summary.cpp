@@ -75,4 +75,19 @@ std::vector<Sentence> update_summary(const AppContext& ctx, const std::string& d
     return out;
 }
 
+bool summary_line_needs_attention(const Sentence& line)
+{
+    switch (line.id) {
+    case Str::MissingUpdater:
+    case Str::MissingFirmware:
+    case Str::MissingImage:
+    case Str::ImageOutdated:
+    case Str::SettingsUnreadable:
+    case Str::FindingOwnAddress:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace trellan

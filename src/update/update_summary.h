@@ -28,4 +28,8 @@ struct AppContext;
 std::vector<Sentence> update_summary(const AppContext& ctx, const std::string& device,
                                      bool firmware);
 
+// Whether a line of the summary says that something the updater needs is
+// missing or wrong, so that it stands out from the rest.
+bool summary_line_needs_attention(const Sentence& line);
+
 } // namespace trellan

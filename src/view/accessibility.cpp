@@ -46,6 +46,10 @@ QAccessibleInterface* program_controls(const QString&, QObject* object)
 {
     if (auto* label = qobject_cast<ClickLabel*>(object))
         return new ClickLabelAccessible(label);
+    // Qt's bridge turns the role into the desktop's notification, which a
+    // screen reader speaks when it shows without moving the focus.
+    if (auto* note = qobject_cast<NoteLabel*>(object))
+        return new QAccessibleWidget(note, QAccessible::Notification);
     auto* widget = qobject_cast<QWidget*>(object);
     if (widget && widget->isWindow() && widget->property(frame_property).toBool())
         return new QAccessibleWidget(widget, QAccessible::Window);

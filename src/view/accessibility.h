@@ -1,6 +1,7 @@
 // What screen readers are told beyond what Qt gives the standard controls:
 // the main window as a window, the clickable labels as links or buttons,
-// and names for fields that have no caption of their own.
+// the notes as notifications, and names for fields that have no caption of
+// their own.
 #pragma once
 
 #include <QString>

@@ -7,10 +7,16 @@
 #include <QUrl>
 
 #include "common/product.h"
+#include "i18n/language.h"
+#include "i18n/str.h"
 #include "view/form.h"
 #include "view/keys.h"
 
 namespace trellan {
+
+// Until the program's language is loaded, the table's own text.
+MessageBoxes::MessageBoxes() : unexpected_error_(default_text(Str::UnexpectedError)) {}
+
 namespace {
 
 class QtMessageBoxes final : public MessageBoxes {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace trellan {
 
@@ -27,11 +28,20 @@ enum class DefaultAnswer { yes, no };
 // active has the focus again.
 class MessageBoxes {
 public:
+    MessageBoxes();
     virtual ~MessageBoxes() = default;
     // An error box: error icon, one OK button.
     virtual void error(QWidget* parent, const std::string& text) = 0;
     // A confirmation box with Yes and No; true only for Yes.
     virtual bool confirm(QWidget* parent, const std::string& text, DefaultAnswer preselected) = 0;
+
+    // What a box says of a failure that brings no text of its own, in the
+    // program's language; the program sets it whenever the language changes.
+    const std::string& unexpected_error_text() const { return unexpected_error_; }
+    void set_unexpected_error_text(std::string text) { unexpected_error_ = std::move(text); }
+
+private:
+    std::string unexpected_error_;
 };
 
 class UrlOpener {
@@ -71,7 +81,7 @@ void guarded(MessageBoxes& boxes, QWidget* parent, Fn&& body)
     } catch (const std::exception& e) {
         boxes.error(parent, e.what());
     } catch (...) {
-        boxes.error(parent, "Unexpected error");
+        boxes.error(parent, boxes.unexpected_error_text());
     }
 }
 

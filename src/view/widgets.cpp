@@ -107,9 +107,14 @@ void set_caption(QLabel* label, const std::string& text)
     label->adjustSize();
 }
 
+NoteLabel::NoteLabel(QWidget* parent) : QLabel(parent)
+{
+    install_accessible_factory();
+}
+
 QLabel* make_note_label(QWidget* parent, const char* name, int left, int top, int width)
 {
-    auto* note = new QLabel(parent);
+    auto* note = new NoteLabel(parent);
     note->setObjectName(name);
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
@@ -119,17 +124,71 @@ QLabel* make_note_label(QWidget* parent, const char* name, int left, int top, in
     return note;
 }
 
-void set_note(QLabel* note, const std::string& accessible_name, const std::string& text,
-              const QColor& colour)
+namespace {
+
+// What a note shows (`shown`, in `format`) and what a screen reader reads of
+// it (`spoken`, always plain).
+void apply_note(QLabel* note, const std::string& about, const QString& shown, Qt::TextFormat format,
+                const QString& spoken, const QColor& colour, Announce announce)
 {
+    const bool was_shown = note->isVisibleTo(note->parentWidget());
+    const bool same_text = note->textFormat() == format && note->text() == shown;
+    if (same_text && note->palette().color(QPalette::WindowText) == colour &&
+        note->accessibleDescription() == qs(about) && was_shown == !shown.isEmpty())
+        return;
+
     QPalette pal = note->palette();
     pal.setColor(QPalette::WindowText, colour);
     note->setPalette(pal);
-    note->setText(qs(text));
-    note->setAccessibleName(qs(accessible_name));
-    note->setAccessibleDescription(qs(text));
-    note->resize(note->width(), text.empty() ? 0 : note->heightForWidth(note->width()));
-    note->setVisible(!text.empty());
+    if (!same_text) {
+        note->setTextFormat(format);
+        note->setText(shown);
+        note->setAccessibleName(spoken);
+    }
+    note->setAccessibleDescription(qs(about));
+    note->resize(note->width(), shown.isEmpty() ? 0 : note->heightForWidth(note->width()));
+    if (shown.isEmpty()) {
+        note->hide();
+        return;
+    }
+    // Screen readers present a notification when it shows, not when its
+    // name changes: a note that shows already is shown anew to be heard.
+    if (was_shown && !same_text && announce == Announce::now)
+        note->hide();
+    note->show();
+}
+
+} // namespace
+
+void set_note(QLabel* note, const std::string& about, const std::string& text, const QColor& colour,
+              Announce announce)
+{
+    apply_note(note, about, qs(text), Qt::PlainText, qs(text), colour, announce);
+}
+
+void set_note_lines(QLabel* note, const std::string& about, const std::vector<NoteLine>& lines,
+                    const QColor& colour, const QColor& attention_colour)
+{
+    // The lines are text, escaped into the few tags that mark them.
+    QString shown;
+    QString spoken;
+    for (const NoteLine& line : lines) {
+        if (!spoken.isEmpty()) {
+            shown += "<br>";
+            spoken += '\n';
+        }
+        const QString text = qs(line.text);
+        spoken += text;
+        QString escaped = text.toHtmlEscaped();
+        escaped.replace('\n', "<br>");
+        if (line.attention)
+            shown += "<span style=\"color:" + attention_colour.name() +
+                     "\"><img src=\":/icons/warning.png\" width=\"12\" height=\"12\">&nbsp;<b>" +
+                     escaped + "</b></span>";
+        else
+            shown += escaped;
+    }
+    apply_note(note, about, shown, Qt::RichText, spoken, colour, Announce::now);
 }
 
 int note_height(const QLabel* note)

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <string>
+#include <vector>
 
 class QColor;
 class QPainter;
@@ -53,14 +54,34 @@ void set_caption(QLabel* label, const std::string& text);
 // Sets a button's caption and its accessible name.
 void set_caption(QAbstractButton* button, const std::string& text);
 // A note that a window shows only when it has something to say: wrapped
-// plain text of a fixed width, hidden while empty. Its accessible name says
-// what the note is about and its description holds the text, so a screen
-// reader hears both.
+// plain text of a fixed width, hidden while empty. Screen readers meet it as
+// a notification: its accessible name is its text, its description says what
+// the note is about, and it is heard each time it shows.
+class NoteLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit NoteLabel(QWidget* parent = nullptr);
+};
 QLabel* make_note_label(QWidget* parent, const char* name, int left, int top, int width);
+// Whether a changed text is told to screen readers at once. Progress that
+// changes every second says `later`, and is heard when its caller decides.
+enum class Announce { now, later };
 // Sets the note's text, colour and accessible name and description; an empty
-// text hides it. The label takes the height its text needs at its width.
-void set_note(QLabel* note, const std::string& accessible_name, const std::string& text,
-              const QColor& colour);
+// text hides it. The label takes the height its text needs at its width. A
+// note that already shows and gets another text is shown anew, which is the
+// event that makes a screen reader speak it (unless `later`); the same text
+// and colour again change nothing.
+void set_note(QLabel* note, const std::string& about, const std::string& text, const QColor& colour,
+              Announce announce = Announce::now);
+// One line of a note; a line that needs the user's attention (something
+// missing) is marked by a warning sign and its colour as well as its words.
+struct NoteLine {
+    std::string text;
+    bool attention = false;
+};
+// set_note() for a note of several lines, some of them marked.
+void set_note_lines(QLabel* note, const std::string& about, const std::vector<NoteLine>& lines,
+                    const QColor& colour, const QColor& attention_colour);
 // The room a note takes in its window: its height when it shows, else 0.
 int note_height(const QLabel* note);
 

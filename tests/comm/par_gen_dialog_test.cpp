@@ -469,8 +469,8 @@ TEST_F(ParGenDialogTest, FindingsShowWhileTheValuesAreSuspect_andGiveTheirRoomBa
     ASSERT_TRUE(findings->isVisible());
     const std::string expected = str(ctx, Str::MaskHasGap, {"255.0.255.0", "255.0.0.0", "8"});
     EXPECT_EQ(ss(findings->text()), expected);
-    EXPECT_EQ(ss(findings->accessibleName()), text_of(Str::NetFindings));
-    EXPECT_EQ(ss(findings->accessibleDescription()), expected);
+    EXPECT_EQ(ss(findings->accessibleName()), expected);
+    EXPECT_EQ(ss(findings->accessibleDescription()), text_of(Str::NetFindings));
     EXPECT_GT(findings->y(), find<QGroupBox>("GB_Ethernet")->geometry().bottom());
     EXPECT_GT(ok->y(), findings->geometry().bottom());
     EXPECT_EQ(dialog().height(), 387 + (ok->y() - 346));

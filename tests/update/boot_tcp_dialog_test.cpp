@@ -2,6 +2,7 @@
 // platform, in a temporary program folder. Pings go to 127.0.0.1 only.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest/QTest>
@@ -311,16 +313,23 @@ TEST_F(BootTcpTest, PingOutcomeShowsItsTextAndColour)
         set_fields({"10", "20", "30", "40"});
 
         QPushButton* ping = find<QPushButton>("Btn_Ping");
-        int pressable = 0;
+        ping->setFocus();
+        // The focus stays on Ping while the check runs (a disabled button
+        // would hand it to Cancel, where Enter closes the dialog), and a
+        // second press meanwhile starts no check inside the running one.
+        int focus_left = 0;
+        std::size_t nested_first_hosts = 0;
         echo.during_request = [&] {
-            pressable += ping->isEnabled() ? 1 : 0;
-            // A second press while the check runs must not start another one.
-            if (echo.requests() == 1)
+            focus_left += dialog->focusWidget() == ping ? 0 : 1;
+            if (echo.requests() == 1) {
                 QTest::mouseClick(ping, Qt::LeftButton);
+                nested_first_hosts = echo.hosts.size();
+            }
         };
         QTest::mouseClick(ping, Qt::LeftButton);
-        EXPECT_EQ(pressable, 0);
-        EXPECT_TRUE(ping->isEnabled()) << "the button comes back after the check";
+        EXPECT_EQ(focus_left, 0);
+        EXPECT_EQ(nested_first_hosts, 1u) << "a press during the check started another";
+        EXPECT_TRUE(ping->isEnabled());
         EXPECT_EQ(echo.hosts.front(), "10.20.30.40");
         EXPECT_EQ(echo.datas, echo.hosts) << "each request carries the address text";
         EXPECT_EQ(text("LPing"), c.text);
@@ -361,10 +370,10 @@ TEST_F(BootTcpTest, NoAnswer_hintNamesTheAdaptersAndWhatToChange_anEditTakesItAw
     EXPECT_EQ(text("LPing"), "Device Not Found!");
     ASSERT_TRUE(hint->isVisible());
     const std::string expected = str(p.context(), Str::HintNoAdapterInSubnet,
-                                     {"172.20.0.0/16", "10.0.0.3/8 (eth0)", "172.20.0.1"});
+                                     {"172.20.0.0/16", "10.0.0.3/8 (eth0)", "172.20.255.250"});
     EXPECT_EQ(ss(hint->text()), expected);
-    EXPECT_EQ(ss(hint->accessibleName()), default_text(Str::PingHint));
-    EXPECT_EQ(ss(hint->accessibleDescription()), expected);
+    EXPECT_EQ(ss(hint->accessibleName()), expected);
+    EXPECT_EQ(ss(hint->accessibleDescription()), default_text(Str::PingHint));
     EXPECT_GT(dialog->height(), 233);
     EXPECT_GE(find<QFrame>("P_Button")->y(), hint->geometry().bottom());
 
@@ -418,17 +427,17 @@ TEST_F(BootTcpTest, Page2SummarisesTheUpdate_missingFirmwareOnlyWhileTicked)
         return str(p.context(), id, values);
     };
     const std::string firmware = join_path(p.context().Dir_Master, "sim48213.sim");
-    const QString shown = summary->text();
+    const QString shown = summary->accessibleName();
     for (const std::string& expected :
          {line(Str::SummaryConfiguration, {"Plant"}), line(Str::SummaryDevice, {"10.20.30.40"}),
           line(Str::SummaryNoGateway, {"T", "10.20.30.41/24"}),
           line(Str::SummaryMoves, {"10.20.30.41"}), line(Str::MissingFirmware, {firmware})})
         EXPECT_TRUE(shown.contains(qs(expected))) << expected << "\n in: " << ss(shown);
-    EXPECT_EQ(ss(summary->accessibleName()), default_text(Str::UpdateSummary));
+    EXPECT_EQ(ss(summary->accessibleDescription()), default_text(Str::UpdateSummary));
     EXPECT_GE(find<QFrame>("P_Button")->y(), summary->geometry().bottom());
 
     QTest::mouseClick(find<QCheckBox>("CB_Firmware"), Qt::LeftButton);
-    EXPECT_FALSE(summary->text().contains(qs(line(Str::MissingFirmware, {firmware}))));
+    EXPECT_FALSE(summary->accessibleName().contains(qs(line(Str::MissingFirmware, {firmware}))));
 
     // Back on page 1 the window is as it was.
     reopen();
@@ -832,8 +841,8 @@ TEST_F(BootTcpTest, ExecuteEndsWithAVerdictAJournalRowAndAReport)
     EXPECT_EQ(ss(result->text()),
               "The updater ended with exit code 0 (success).\n"
               "Commissioned: the device answers at 10.77.1.21 (0 s after the updater ended).");
-    EXPECT_EQ(ss(result->accessibleName()), "Outcome of the update");
-    EXPECT_EQ(result->accessibleDescription(), result->text());
+    EXPECT_EQ(ss(result->accessibleDescription()), "Outcome of the update");
+    EXPECT_EQ(result->accessibleName(), result->text());
     EXPECT_EQ(result->palette().color(QPalette::WindowText), QColor(0, 128, 0));
     EXPECT_GT(dialog->height(), before.height()) << "the verdict has room of its own";
     EXPECT_GE(find<QWidget>("P_Button")->y(), result->geometry().bottom());
@@ -926,6 +935,132 @@ TEST_F(BootTcpTest, TheCheckAfterAnUpdateShowsItsTimeAndStopEndsIt)
     EXPECT_TRUE(dialog->isVisible());
     QTest::keyClick(find<QPushButton>("Btn_Update"), Qt::Key_Escape);
     EXPECT_FALSE(dialog->isVisible());
+}
+
+// What a screen reader hears of a note: each is a notification named by its
+// text, heard when it shows; a note already showing is shown anew when its
+// text changes, and progress lines are heard once every ten seconds, not
+// once a second.
+TEST_F(BootTcpTest, NotesAreNotifications_progressHeardEveryTenSeconds_theVerdictAlways)
+{
+    configuration(device_pargen());
+    write_updater(dir / "TCP_48213_Update.exe", "#!/bin/sh\nexit 0\n");
+    FakeClock clock;
+    // The updater is a real process: fake time passes no faster than it.
+    clock.on_sleep = [](std::uint32_t) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    };
+    ScriptedEcho echo(clock);
+    echo.reply = EchoReply{EchoReply::Kind::reply, 9};
+    const std::unique_ptr<ProgramLauncher> launcher = make_process_launcher(10000);
+    Services services{fake.boxes, fake.urls, clock, echo, fake.http, *launcher, fake.adapters};
+    Program& p = start(services);
+    p.context().Last_IP = "10.77.1.21";
+    p.context().Verify_Seconds = 30;
+    dialog->show();
+    click("Btn_Ping");
+    click("Btn_Next");
+    ASSERT_TRUE(on_page_2());
+    QLabel* result = find<QLabel>("L_Update_Result");
+
+    // Each showing of a note is what the accessibility bridge turns into the
+    // event a screen reader speaks (an AT-SPI test hears it for real).
+    std::vector<std::pair<QObject*, QString>> heard;
+    class Listener : public QObject {
+    public:
+        explicit Listener(std::vector<std::pair<QObject*, QString>>& heard) : heard_(heard) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show)
+                if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(watched);
+                    a && a->role() == QAccessible::Notification)
+                    heard_.emplace_back(watched, a->text(QAccessible::Name));
+            return false;
+        }
+
+    private:
+        std::vector<std::pair<QObject*, QString>>& heard_;
+    } listener(heard);
+    for (const char* name : {"L_Update_Result", "L_Update_Summary", "LL_Report"})
+        find<QWidget>(name)->installEventFilter(&listener);
+
+    // The device is silent after the update, for the whole 30 s.
+    echo.reply = EchoReply{EchoReply::Kind::timeout, 0};
+    click("Btn_Update");
+
+    std::vector<int> waiting_seconds;
+    for (const auto& [object, name] : heard) {
+        if (object != result || !name.startsWith("Waiting for the device"))
+            continue;
+        // "…: n s of 30 s", with or without a no-break space.
+        const QString tail = name.section(':', -1).trimmed();
+        waiting_seconds.push_back(tail.section(QRegularExpression("\\s"), 0, 0).toInt());
+    }
+    ASSERT_GE(waiting_seconds.size(), 3u) << "the check's progress was not heard";
+    EXPECT_LE(waiting_seconds.size(), 4u) << "progress heard more often than every 10 s";
+    for (std::size_t i = 1; i < waiting_seconds.size(); ++i)
+        EXPECT_GE(waiting_seconds[i] - waiting_seconds[i - 1], 10);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().first, result) << "the verdict was not heard last";
+    EXPECT_EQ(heard.back().second, result->text());
+    QAccessibleInterface* note = QAccessible::queryAccessibleInterface(result);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->role(), QAccessible::Notification);
+    EXPECT_EQ(note->text(QAccessible::Name), result->text());
+    EXPECT_EQ(ss(note->text(QAccessible::Description)), default_text(Str::UpdateResult));
+
+    // The same text again is no news: nothing is shown anew.
+    heard.clear();
+    QAccessibleInterface* summary_note =
+        QAccessible::queryAccessibleInterface(find<QLabel>("L_Update_Summary"));
+    ASSERT_NE(summary_note, nullptr);
+    EXPECT_EQ(summary_note->role(), QAccessible::Notification);
+    dialog->Set_Lang();
+    EXPECT_TRUE(heard.empty()) << ss(heard.front().second);
+}
+
+// The summary speaks of the present: what Execute put in place is no longer
+// missing afterwards, and what was removed meanwhile is missing again when
+// the window is back in use. A missing item stands out by a sign and its
+// colour, as well as by its words.
+TEST_F(BootTcpTest, SummaryFollowsTheFiles_missingItemsMarkedBySignAndColour)
+{
+    configuration(device_pargen());
+    const fs::path updater = dir / "TCP_48213_Update.exe";
+    FindingServices with(fake);
+    Program& p = start(with.services);
+    p.context().Last_IP = "10.77.1.21";
+    dialog->show();
+    click("Btn_Ping");
+    click("Btn_Next");
+    ASSERT_TRUE(on_page_2());
+    QLabel* summary = find<QLabel>("L_Update_Summary");
+    const QString missing = qs(str(p.context(), Str::MissingUpdater, {updater.string()}));
+    const auto marked = [&] {
+        return summary->text().contains("warning.png") &&
+               summary->text().contains(QColor(255, 0, 0).name());
+    };
+    ASSERT_TRUE(summary->accessibleName().contains(missing));
+    EXPECT_TRUE(marked()) << ss(summary->text());
+
+    // The updater is put in place, here by the updater itself being run.
+    write_updater(updater, "#!/bin/sh\nexit 0\n");
+    click("Btn_Update");
+    EXPECT_FALSE(summary->accessibleName().contains(missing)) << ss(summary->accessibleName());
+    const QString image_line = qs(str(p.context(), Str::MissingImage, {bank_bin().string()}));
+    if (!summary->accessibleName().contains(image_line)) {
+        EXPECT_FALSE(marked()) << ss(summary->text());
+    }
+
+    // Deleted while the technician was elsewhere: back in the window, it is
+    // missing again.
+    fs::remove(updater);
+    QEvent activation(QEvent::ActivationChange);
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog);
+    QApplication::sendEvent(dialog, &activation);
+    EXPECT_TRUE(summary->accessibleName().contains(missing)) << ss(summary->accessibleName());
+    EXPECT_TRUE(marked());
 }
 
 // An update of the configuration running in the console program: the

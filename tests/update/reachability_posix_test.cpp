@@ -66,7 +66,7 @@ TEST(SystemNetworkAdapters, ListsTheUpAdaptersOfANamespaceAndTheHintUsesThem)
             if (!a.loopback)
                 addresses +=
                     (addresses.empty() ? "" : ", ") + a.subnet.text() + " (" + a.adapter + ")";
-        const std::vector<std::string> expected = {"192.0.2.0/24", addresses, "192.0.2.2"};
+        const std::vector<std::string> expected = {"192.0.2.0/24", addresses, "192.0.2.250"};
         if (addresses.find("10.77.1.2/24 (tv0)") == std::string::npos ||
             addresses.find("172.20.5.9/16 (tv1)") == std::string::npos)
             return "the hint's list lacks an adapter: " + addresses;
