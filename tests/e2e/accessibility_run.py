@@ -6,8 +6,9 @@ Reads the tree of the main window and of the communication settings dialog
 (roles, names, label links, states), and drives the dialogs with the keys a
 user would press: Enter on a focused button opens them, Escape closes them
 (asking first, No preselected, when something changed) and the main window
-has the focus again; in the device update dialog the ping result is
-announced and the focus stays on Ping.
+has the focus again; the findings under the settings are heard as a
+notification each time they show or change; in the device update dialog the
+ping result is announced and the focus stays on Ping.
 
 Exit status: 0 passed, 1 failed, 77 skipped (no AT-SPI bus or bindings).
 """
@@ -206,6 +207,32 @@ def run(s):
     s.wait_focus(par_wid)
     ip1 = next(f for f in find_all(dialog, "text") if f.get_name() == "IP ADDRESS 1")
     check(ip1.get_text(0, -1) == "7", "No did not keep the edit")
+
+    # The findings under the settings are a notification: a screen reader
+    # hears it when it shows, and again, with its new text, when the text
+    # changes while it shows.
+    shown = []
+
+    def on_showing(event):
+        source = event.source
+        if event.detail1 == 1 and source is not None and source.get_role_name() == "notification":
+            shown.append(source.get_name())
+    showing = Atspi.EventListener.new(on_showing)
+    showing.register("object:state-changed:showing")
+
+    def heard(part):
+        def probe():
+            GLib.MainContext.default().iteration(False)
+            return any(part in name for name in shown)
+        return probe
+    s.key_to(par_wid, "ctrl+a")
+    for key in ("1", "2", "7"):
+        s.key_to(par_wid, key)
+    wait_for("the findings heard as a notification", heard("loopback"))
+    s.key_to(par_wid, "ctrl+a")
+    s.key_to(par_wid, "0")
+    wait_for("the changed findings heard again", heard("0.0.0.0/8"))
+    showing.deregister("object:state-changed:showing")
     s.key_to(par_wid, "Escape")
     box_wid = s.wait_message_box("the question before discarding")
     s.answer_box(box_wid, "y", "the question before discarding")
