@@ -3,7 +3,10 @@
 // its first top-level window is mapped on the X display and its peak resident
 // memory (VmHWM) once the window is up. Prints the medians and the ratios.
 //
-//   trellan_window_timer [--rounds N] [--settle-ms M] PROGRAM BASELINE
+//   trellan_window_timer [--rounds N] [--settle-ms M] [--goal R] PROGRAM BASELINE
+//
+// R is the start-up ratio the program may reach beside the baseline (1.15
+// against a bare window; 1.02 against the previous build of the program).
 //
 // Runs on the display in DISPLAY (the benchmark script starts Xvfb for it).
 #include <X11/Xatom.h>
@@ -213,14 +216,16 @@ double median(std::vector<double> values)
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: trellan_window_timer [--rounds N] [--settle-ms M] PROGRAM BASELINE\n");
+                 "usage: trellan_window_timer [--rounds N] [--settle-ms M] [--goal R] PROGRAM "
+                 "BASELINE\n");
     return 2;
 }
 
 int run(int argc, char* argv[])
 {
-    int rounds = 15;
+    int rounds = 25;
     int settle_ms = 500;
+    double goal = 1.15;
     std::vector<fs::path> programs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -228,12 +233,14 @@ int run(int argc, char* argv[])
             rounds = std::atoi(argv[++i]);
         else if (arg == "--settle-ms" && i + 1 < argc)
             settle_ms = std::atoi(argv[++i]);
+        else if (arg == "--goal" && i + 1 < argc)
+            goal = std::atof(argv[++i]);
         else if (arg.rfind("--", 0) == 0)
             return usage();
         else
             programs.push_back(fs::absolute(arg));
     }
-    if (programs.size() != 2 || rounds < 1 || settle_ms < 0)
+    if (programs.size() != 2 || rounds < 1 || settle_ms < 0 || !(goal > 0))
         return usage();
 
     Harness harness(settle_ms);
@@ -263,9 +270,13 @@ int run(int argc, char* argv[])
         peak_diff.push_back((a.peak_kb - b.peak_kb) / 1024.0);
     }
     std::printf("\nstart-up to window mapped (median of %d rounds)\n", rounds);
-    std::printf("  program  %s: %.1f ms\n", programs[0].filename().c_str(), median(time_a));
-    std::printf("  baseline %s: %.1f ms\n", programs[1].filename().c_str(), median(time_b));
-    std::printf("  ratio program/baseline: %.3f (goal <= 1.15)\n", median(time_ratio));
+    std::printf("  program  %s: %.1f ms\n", programs[0].c_str(), median(time_a));
+    std::printf("  baseline %s: %.1f ms\n", programs[1].c_str(), median(time_b));
+    // The median of the pairs' ratios: each pair ran side by side, so a
+    // busy moment weighs on both of its starts alike.
+    const double ratio = median(time_ratio);
+    std::printf("  ratio program/baseline: %.3f (goal <= %.2f: %s)\n", ratio, goal,
+                ratio <= goal ? "met" : "not met");
     std::printf("peak resident memory, VmHWM %d ms after the window is mapped (median)\n",
                 settle_ms);
     std::printf("  program:  %.1f MB\n", median(peak_a));

@@ -5,12 +5,12 @@
 # 127.0.0.1). Writes nothing but its build folder and temporary folders.
 #
 # TRELLAN_BENCH_BUILD: build folder (default build-bench)
-# TRELLAN_BENCH_ROUNDS: start-up rounds per program (default 15)
+# TRELLAN_BENCH_ROUNDS: start-up rounds per program (default 25)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${TRELLAN_BENCH_BUILD:-build-bench}
-rounds=${TRELLAN_BENCH_ROUNDS:-15}
+rounds=${TRELLAN_BENCH_ROUNDS:-25}
 
 for tool in cmake xvfb-run Xvfb; do
     if ! command -v "$tool" >/dev/null; then

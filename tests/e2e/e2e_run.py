@@ -403,9 +403,31 @@ def settings_of(path):
 
 
 UPDATER = """#!/bin/sh
-# Stand-in for the external updater: records its arguments, one per line.
+# Stand-in for the external updater: records its arguments, one per line,
+# then takes a few seconds, as the real one does.
 for a in "$@"; do printf '%s\\n' "$a"; done > "$(dirname "$0")/updater-args.txt"
+sleep 3
 """
+
+
+def report_screenshot(report, out):
+    """The handover report as a browser shows it, to `out` (PNG), with the
+    system's headless Chromium; nothing when there is none."""
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    if not chromium:
+        print("no chromium: no picture of the report")
+        return
+    with tempfile.TemporaryDirectory(prefix="trellan-chromium-") as profile:
+        flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--hide-scrollbars", f"--user-data-dir={profile}",
+                 "--window-size=820,1100", f"--screenshot={out}"]
+        # Chromium's sandbox refuses to start as root; users never are.
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            flags.append("--no-sandbox")
+        subprocess.run([chromium, *flags, "file://" + report], check=True, timeout=120,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    print("screenshot", out)
 
 
 def run(s):
@@ -499,6 +521,11 @@ def run(s):
             os.path.join(prog, "MASTER", "sim48213.sim"),
             os.path.join(plant, "bin", "bank.bin")]
     check(got == want, f"updater arguments {got}, expected {want}")
+    # While the updater runs, page 2 says so, with the seconds counting.
+    time.sleep(1.6)
+    check(s.count_colour(boot, (0, 190, 350, s.height_of(boot) - 40), (60, 60, 60)) > 20,
+          "nothing on page 2 says that the updater runs")
+    s.screenshot(boot, "update-updater-running")
     # The stand-in ends with 0: the device would be checked where its
     # settings put it (127.1.2.3), but loopback is this computer, whose answer
     # is never the device's: the verdict is "not verified", in amber.
@@ -507,6 +534,7 @@ def run(s):
     check(s.count_colour(boot, (0, 190, 350, s.height_of(boot) - 40), (160, 96, 0)) > 20,
           "no amber verdict on page 2 after an update checked at this computer's address")
     s.screenshot(boot, "update-verdict")
+    report_screenshot(os.path.join(plant, "report.html"), os.path.join(s.out, "report.png"))
     s.key_to(boot, "Escape")
     s.wait_gone(boot, "the device update dialog")
 

@@ -65,7 +65,11 @@ def render(folder, language):
     report = subprocess.run([args.cli, "--dir", program, "report", name], check=True,
                             capture_output=True, text=True).stdout.strip()
     pdf = os.path.join(folder, language + ".pdf")
-    subprocess.run([chromium, "--headless", "--no-sandbox", "--disable-gpu",
+    # Chromium's sandbox refuses to start as root; users never are.
+    as_root = ["--no-sandbox"] if hasattr(os, "geteuid") and os.geteuid() == 0 else []
+    subprocess.run([chromium, "--headless", *as_root, "--disable-gpu", "--disable-quic",
+                    "--no-first-run", "--disable-background-networking",
+                    "--disable-component-update", "--disable-sync",
                     "--no-pdf-header-footer", f"--user-data-dir={folder}/chromium-{language}",
                     f"--print-to-pdf={pdf}", "file://" + report],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
