@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <ole2.h>
+
 #include <chrono>
 #include <cstdint>
 #include <iostream>
@@ -47,9 +49,11 @@ private:
 };
 
 // Called on the window's own thread, as the program does from its window
-// thread: UI Automation may send the window messages meanwhile.
+// thread (which Qt has made a single-threaded OLE apartment): UI Automation
+// may send the window messages meanwhile.
 TEST(Announcer, aRealWindowGetsAnAnswerAtOnce)
 {
+    ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
     TopLevelWindow window;
     ASSERT_NE(window.get(), nullptr) << ::GetLastError();
     ::ShowWindow(window.get(), SW_SHOWNOACTIVATE);
@@ -76,6 +80,8 @@ TEST(Announcer, aRealWindowGetsAnAnswerAtOnce)
             EXPECT_FALSE(announced);
         }
     }
+    window.destroy();
+    ::OleUninitialize();
 }
 
 TEST(Announcer, noWindowIsNoAnnouncement)
