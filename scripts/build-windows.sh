@@ -9,6 +9,7 @@
 #
 #   TRELLAN_WINDOWS_BUILD   build folder (default build-win)
 #   TRELLAN_WINDOWS_CACHE   where the libraries are kept (default ~/.cache/trellan-windows)
+#   TRELLAN_JOBS            parallel compiles of the program (default: every core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +20,6 @@ export TRELLAN_WINDOWS_DEPS
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DTRELLAN_BUILD_BENCHMARKS=OFF \
     -DTRELLAN_WINDOWS_DEPS="$TRELLAN_WINDOWS_DEPS"
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${TRELLAN_JOBS:-$(nproc)}"
 (cd "$build" && cpack -G ZIP)
 echo "Windows package: $(ls "$build"/Trellan_wMBus_Ethernet-*-windows.zip)"

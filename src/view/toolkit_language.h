@@ -15,7 +15,10 @@ namespace trellan {
 std::optional<QLocale::Language> language_of(const QString& name);
 
 // Loads Qt's translation for the language `lang_name` and drops the one
-// loaded before; Qt's texts stay English when there is none.
+// loaded before; Qt's texts stay English when there is none. The catalogue
+// built into the program (resource folder :/qt-translations, which the build
+// fills where Qt has no folder of translations beside the program) comes
+// before the one in Qt's translations folder.
 void use_toolkit_language(const std::string& lang_name);
 
 } // namespace trellan

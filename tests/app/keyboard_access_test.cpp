@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -575,51 +576,79 @@ TEST_F(KeyboardAccessTest, LanguagesAreSortedByTheUsersCollation)
     QLocale::setDefault(before);
 }
 
+// What the real message box showed when it was answered with Enter.
+struct SeenBox {
+    QString title;
+    QString default_text;
+    QString yes;
+    QString no;
+};
+
+// Answers the next message box with Enter, once it is shown, noting what it
+// showed.
+void answer_next_box(SeenBox& seen)
+{
+    QTimer::singleShot(0, [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen.title = box->windowTitle();
+        seen.default_text = box->defaultButton() ? box->defaultButton()->text() : QString();
+        seen.yes = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->text() : "";
+        seen.no = box->button(QMessageBox::No) ? box->button(QMessageBox::No)->text() : "";
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+}
+
 // The real message boxes: the program's title, No as the answer to Enter
-// where asked, the focus back on the window, and Qt's Yes and No in the
-// chosen language where Qt has a translation.
-TEST(KeyboardAccessBoxes, MessageBoxesBearTheTitleAndTheLanguage)
+// where asked, and the focus back on the window.
+TEST(KeyboardAccessBoxes, MessageBoxesBearTheTitle)
 {
     QWidget window;
     show_active(&window);
-    struct Seen {
-        QString title;
-        QString default_text;
-        QString yes;
-        QString no;
-    } seen;
-    const auto answer = [&seen] {
-        QTimer::singleShot(0, [&seen] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            seen.title = box->windowTitle();
-            seen.default_text = box->defaultButton() ? box->defaultButton()->text() : QString();
-            seen.yes = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->text() : "";
-            seen.no = box->button(QMessageBox::No) ? box->button(QMessageBox::No)->text() : "";
-            QTest::keyClick(box, Qt::Key_Return);
-        });
-    };
-    answer();
+    SeenBox seen;
+    answer_next_box(seen);
     EXPECT_FALSE(qt_message_boxes().confirm(&window, "Discard?", DefaultAnswer::no));
     EXPECT_EQ(ss(seen.title), std::string(SW_Code));
     EXPECT_EQ(seen.default_text, seen.no);
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-    answer();
+    answer_next_box(seen);
     qt_message_boxes().error(&window, "Failed");
     EXPECT_EQ(ss(seen.title), std::string(SW_Code));
+}
 
-    const QString german_qt = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm";
-    if (!QFile::exists(german_qt))
-        GTEST_SKIP() << "Qt's German translation is not installed";
-    use_toolkit_language("Deutsch");
-    answer();
-    EXPECT_TRUE(qt_message_boxes().confirm(&window, "Weiter?", DefaultAnswer::yes));
-    EXPECT_EQ(seen.yes.remove('&'), "Ja");
-    EXPECT_EQ(seen.no.remove('&'), "Nein");
-    use_toolkit_language("Klingonisch");
-    answer();
-    qt_message_boxes().confirm(&window, "Go on?", DefaultAnswer::yes);
-    EXPECT_EQ(seen.yes.remove('&'), "Yes");
+// Qt's own Yes, No and Cancel in every shipped language: from the catalogues
+// built into the program where the build put them there (the Windows
+// program), else from Qt's translations folder. English, and a language Qt
+// does not know, leave Qt's English texts.
+TEST(KeyboardAccessBoxes, QtsButtonsSpeakTheProgramsLanguage)
+{
+    const bool built_in = TRELLAN_QT_TRANSLATIONS_BUILT_IN;
+    if (!built_in &&
+        !QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
+        GTEST_SKIP() << "Qt's translations (qt6-translations-l10n) are not installed";
+    QWidget window;
+    show_active(&window);
+    struct Case {
+        const char* language;
+        const char* yes;
+        const char* no;
+        const char* cancel;
+    };
+    for (const Case& c :
+         {Case{"Deutsch", "Ja", "Nein", "Abbrechen"}, Case{"Français", "Oui", "Non", "Annuler"},
+          Case{"Español", "Sí", "No", "Cancelar"}, Case{"Italiano", "Sì", "No", "Annulla"},
+          Case{"English", "Yes", "No", "Cancel"}, Case{"Klingonisch", "Yes", "No", "Cancel"}}) {
+        SCOPED_TRACE(c.language);
+        use_toolkit_language(c.language);
+        SeenBox seen;
+        answer_next_box(seen);
+        qt_message_boxes().confirm(&window, "?", DefaultAnswer::yes);
+        EXPECT_EQ(ss(seen.yes.remove('&')), c.yes);
+        EXPECT_EQ(ss(seen.no.remove('&')), c.no);
+        const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        EXPECT_EQ(ss(buttons.button(QDialogButtonBox::Cancel)->text().remove('&')), c.cancel);
+    }
+    use_toolkit_language("English");
 }
 
 } // namespace
