@@ -8,6 +8,7 @@
 #include <QStylePainter>
 #include <QTextDocument>
 
+#include "platform/announcer.h"
 #include "view/accessibility.h"
 #include "view/form.h"
 
@@ -153,9 +154,14 @@ void apply_note(QLabel* note, const std::string& about, const QString& shown, Qt
     }
     // Screen readers present a notification when it shows, not when its
     // name changes: a note that shows already is shown anew to be heard.
-    if (was_shown && !same_text && announce == Announce::now)
+    const bool heard = !was_shown || (!same_text && announce == Announce::now);
+    if (was_shown && heard)
         note->hide();
     note->show();
+    // Where the accessibility bridge makes nothing of a showing (Qt's UI
+    // Automation on Windows), the system is told of the text itself.
+    if (heard && note->isVisible())
+        announce_to_screen_reader(static_cast<std::uintptr_t>(note->window()->winId()), ss(spoken));
 }
 
 } // namespace

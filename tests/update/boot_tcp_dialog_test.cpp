@@ -944,11 +944,12 @@ TEST_F(BootTcpTest, TheCheckAfterAnUpdateShowsItsTimeAndStopEndsIt)
 TEST_F(BootTcpTest, NotesAreNotifications_progressHeardEveryTenSeconds_theVerdictAlways)
 {
     configuration(device_pargen());
-    write_updater(dir / "TCP_48213_Update.exe", "#!/bin/sh\nexit 0\n");
+    // An updater that takes a few seconds of the fake clock: real time runs
+    // twenty times slower than it.
+    write_updater(dir / "TCP_48213_Update.exe", "#!/bin/sh\nsleep 0.2\nexit 0\n");
     FakeClock clock;
-    // The updater is a real process: fake time passes no faster than it.
-    clock.on_sleep = [](std::uint32_t) {
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    clock.on_sleep = [](std::uint32_t ms) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50) * ms);
     };
     ScriptedEcho echo(clock);
     echo.reply = EchoReply{EchoReply::Kind::reply, 9};
@@ -956,7 +957,7 @@ TEST_F(BootTcpTest, NotesAreNotifications_progressHeardEveryTenSeconds_theVerdic
     Services services{fake.boxes, fake.urls, clock, echo, fake.http, *launcher, fake.adapters};
     Program& p = start(services);
     p.context().Last_IP = "10.77.1.21";
-    p.context().Verify_Seconds = 30;
+    p.context().Verify_Seconds = 25;
     dialog->show();
     click("Btn_Ping");
     click("Btn_Next");
@@ -984,15 +985,38 @@ TEST_F(BootTcpTest, NotesAreNotifications_progressHeardEveryTenSeconds_theVerdic
     for (const char* name : {"L_Update_Result", "L_Update_Summary", "LL_Report"})
         find<QWidget>(name)->installEventFilter(&listener);
 
-    // The device is silent after the update, for the whole 30 s.
+    // Every text the outcome's place takes, as the waits go by.
+    std::vector<QString> lines_seen;
+    clock.on_sleep = [&](std::uint32_t ms) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50) * ms);
+        if (result->isVisible() && (lines_seen.empty() || lines_seen.back() != result->text()))
+            lines_seen.push_back(result->text());
+    };
+
+    // The device is silent after the update, for the whole 25 s.
     echo.reply = EchoReply{EchoReply::Kind::timeout, 0};
     click("Btn_Update");
+
+    // While the updater runs, the outcome's place says so, second by second;
+    // its first line is heard as it shows.
+    const auto plain = [](QString text) { return text.replace(QChar(0x00A0), ' '); };
+    const QRegularExpression running("^Updater running: (\\d+) s of 150 s$");
+    std::vector<int> running_seconds;
+    for (const QString& line : lines_seen)
+        if (const auto m = running.match(plain(line)); m.hasMatch())
+            running_seconds.push_back(m.captured(1).toInt());
+    ASSERT_GE(running_seconds.size(), 3u) << "no line while the updater ran";
+    for (std::size_t i = 0; i < running_seconds.size(); ++i)
+        EXPECT_EQ(running_seconds[i], static_cast<int>(i)) << "not a line a second";
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front().first, result);
+    EXPECT_TRUE(running.match(plain(heard.front().second)).hasMatch()) << ss(heard.front().second);
 
     std::vector<int> waiting_seconds;
     for (const auto& [object, name] : heard) {
         if (object != result || !name.startsWith("Waiting for the device"))
             continue;
-        // "…: n s of 30 s", with or without a no-break space.
+        // "…: n s of 25 s", with or without a no-break space.
         const QString tail = name.section(':', -1).trimmed();
         waiting_seconds.push_back(tail.section(QRegularExpression("\\s"), 0, 0).toInt());
     }
