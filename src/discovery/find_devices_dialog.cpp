@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 
 #include "common/product.h"
@@ -43,6 +44,19 @@ QString bare(const std::string& caption)
     while (text.endsWith(':'))
         text.chop(1);
     return text.trimmed();
+}
+
+// The width a cell of `view` needs to show `text` whole, as its delegate
+// draws it: the text and the style's margins.
+int cell_width(const QTreeWidget* view, const std::string& text)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(view->font());
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = qs(text);
+    return view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).width();
 }
 
 // Reports the search's progress to the window, from the searching thread.
@@ -119,21 +133,17 @@ FindDevicesDialog::FindDevicesDialog(AppContext& ctx, Services& services, QWidge
     LV_Devices->setAllColumnsShowFocus(true);
     LV_Devices->header()->setStretchLastSection(false);
     LV_Devices->header()->setSectionResizeMode(configurations_column, QHeaderView::Stretch);
-    // Room for the two hardware addresses of a conflict.
-    LV_Devices->setColumnWidth(address_column, 90);
-    LV_Devices->setColumnWidth(mac_column, 250);
-    LV_Devices->setColumnWidth(answer_column, 95);
-    LV_Devices->setColumnWidth(conflict_column, 70);
+    // The columns' widths follow their captions and words (Set_Lang).
 
     P_Button = make_button_panel(this, client_width, client_height, button_panel_height);
+    // Where each button goes and how wide it is depends on its caption
+    // (Set_Lang).
     const int button_top = (button_panel_height - 25) / 2;
     Btn_Rescan = make_push_button(P_Button, "Btn_Rescan", margin, button_top, 120, 25);
     Btn_Rescan->setIcon(picture(Picture::ping));
-    Btn_Use = make_push_button(P_Button, "Btn_Use", client_width - 2 * 110 - margin - 8, button_top,
-                               110, 25);
+    Btn_Use = make_push_button(P_Button, "Btn_Use", 0, button_top, 110, 25);
     Btn_Use->setIcon(picture(Picture::next));
-    Btn_Close =
-        make_push_button(P_Button, "Btn_Close", client_width - 110 - margin, button_top, 110, 25);
+    Btn_Close = make_push_button(P_Button, "Btn_Close", 0, button_top, 110, 25);
     Btn_Close->setIcon(picture(Picture::cancel));
     for (QPushButton* b : {Btn_Stop, Btn_Rescan, Btn_Use, Btn_Close}) {
         b->setIconSize(QSize(16, 16));
@@ -186,6 +196,34 @@ void FindDevicesDialog::Set_Lang()
         {qs(str(ctx_, Str::FindColumnAddress)), qs(str(ctx_, Str::FindColumnMac)),
          qs(str(ctx_, Str::FindColumnAnswer)), qs(str(ctx_, Str::FindColumnConfigurations)),
          qs(str(ctx_, Str::FindConflict))});
+
+    // Each column holds its caption and what it shows whole: the widest
+    // address, the two hardware addresses of a conflict, the words of the
+    // answer and the conflict. The configurations take the rest.
+    const auto fit_column = [this](int column, int at_least,
+                                   std::initializer_list<std::string> texts) {
+        int width = std::max(at_least, LV_Devices->header()->sectionSizeHint(column));
+        for (const std::string& text : texts)
+            width = std::max(width, cell_width(LV_Devices, text));
+        LV_Devices->setColumnWidth(column, width);
+    };
+    fit_column(address_column, 90, {"000.000.000.000"});
+    fit_column(mac_column, 0, {"00:00:00:00:00:00 00:00:00:00:00:00"});
+    fit_column(
+        answer_column, 95,
+        {str(ctx_, Str::FindByEcho), str(ctx_, Str::FindByArp), str(ctx_, Str::FindThisComputer)});
+    fit_column(conflict_column, 70, {str(ctx_, Str::FindConflict)});
+
+    // The buttons are as wide as their captions need, at least as drawn;
+    // Stop and the progress bar share their row.
+    const int stop_width = fit_button_to_caption(Btn_Stop, 100);
+    Btn_Stop->move(client_width - margin - stop_width, Btn_Stop->y());
+    PB_Find->resize(Btn_Stop->x() - 10 - margin, PB_Find->height());
+    fit_button_to_caption(Btn_Rescan, 120);
+    const int close_width = fit_button_to_caption(Btn_Close, 110);
+    Btn_Close->move(client_width - margin - close_width, Btn_Close->y());
+    const int use_width = fit_button_to_caption(Btn_Use, 110);
+    Btn_Use->move(Btn_Close->x() - 8 - use_width, Btn_Use->y());
 
     // The fields follow their captions, whose width the language sets.
     const int gap = 6;

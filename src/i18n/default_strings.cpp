@@ -9,9 +9,11 @@ namespace trellan {
 namespace {
 
 // Blanks at either end are part of the text: messages are joined from these
-// pieces and the data without any further separators. One text per entry: a
-// text too many does not compile, one too few leaves an empty one, which the
-// assertion below refuses.
+// pieces and the data without any further separators. A number and its unit
+// are joined by a no-break space (\u00A0), so that no line of a window or a
+// console ends between them. One text per entry: a text too many does not
+// compile, one too few leaves an empty one, which the assertion below
+// refuses.
 constexpr std::array<std::string_view, lang_count> texts = {
     "Begin", // 0
     "Step 1", // 1
@@ -188,7 +190,7 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "Settings: mode %1, address %2, gateway %3", // 169
     "Settings: mode %1, address %2, no gateway", // 170
     "The device will move to %1.", // 171
-    "Image: %1 bytes, checksum %2", // 172
+    "Image: %1\u00A0bytes, checksum %2", // 172
     "Missing: the updater %1", // 173
     "Missing: the firmware file %1", // 174
     "Missing: the image %1", // 175
@@ -209,13 +211,13 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "The updater ended with exit code 0 (success).", // 188
     "The update failed: the updater ended with exit code %1.", // 189
     "The update failed: the updater was ended by signal %1.", // 190
-    "The updater was still running after %1 seconds and has been left running; its outcome is "
+    "The updater was still running after %1\u00A0seconds and has been left running; its outcome is "
     "unknown.", // 191
     "The updater was not started again: the previous one is still running.", // 192
-    "Waiting for the device to answer at %1: %2 s of %3 s", // 193
-    "Commissioned: the device answers at %1 (%2 s after the updater ended).", // 194
-    "The updater reported success, but the device does not answer at %1 after %2 s.", // 195
-    "The check of the device at %1 was stopped after %2 s.", // 196
+    "Waiting for the device to answer at %1: %2\u00A0s of %3\u00A0s", // 193
+    "Commissioned: the device answers at %1 (%2\u00A0s after the updater ended).", // 194
+    "The updater reported success, but the device does not answer at %1 after %2\u00A0s.", // 195
+    "The check of the device at %1 was stopped after %2\u00A0s.", // 196
     "The device was not checked: its address cannot be read from %1: %2", // 197
     "The journal %1 could not be written: %2", // 198
     "The report %1 could not be written: %2", // 199
@@ -272,7 +274,7 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "Not verified: the address %1 belongs to this computer, so an answer from it is not the "
     "device's.", // 245
     "%1 is an address of this computer (%2): the device cannot be told apart from it.", // 246
-    "Updater running: %1 s of %2 s", // 247
+    "Updater running: %1\u00A0s of %2\u00A0s", // 247
     "Starting the updater %1", // 248
     "Checking the device at %1", // 249
     "en", // 250
@@ -395,8 +397,8 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "Does not read the firmware back when finished.", // 357
     "Does not write the configuration.", // 358
     "Does not read the configuration back when finished.", // 359
-    "How long the device is waited for after the updater, 0 to 3600 seconds; without it, as the "
-    "program folder's settings say.", // 360
+    "How long the device is waited for after the updater, 0 to 3600\u00A0seconds; without it, as "
+    "the program folder's settings say.", // 360
     "Runs nothing; shows what the update would send.", // 361
     "The settings were not saved to %1: %2", // 362
     "Image SHA-256: %1", // 363
@@ -407,7 +409,7 @@ constexpr std::array<std::string_view, lang_count> texts = {
     "The network adapter whose subnet is searched; without it and --range, the one that shares the "
     "open configuration's subnet.", // 368
     "The addresses to search: a subnet A.B.C.D/NN or FIRST-LAST.", // 369
-    "How long each request is waited for, 1 to 60000 milliseconds.", // 370
+    "How long each request is waited for, 1 to 60000\u00A0milliseconds.", // 370
     "No browser opened the handover report. It is here: %1", // 371
     "Unexpected error", // 372
 };

@@ -54,6 +54,12 @@ constexpr int ping_hint_top = 186;
 constexpr int summary_top = 190;
 constexpr int note_gap = 6;
 
+// Stop stands right of Execute, 110 px wide, while its caption fits there.
+constexpr int stop_verify_left = 224;
+constexpr int stop_verify_width = 110;
+constexpr int button_height = 25;
+constexpr int button_gap = 8;
+
 // Lets the window repaint and its buttons react while the check waits, and
 // tells the check when the dialog has been closed, or the check stopped,
 // meanwhile.
@@ -179,7 +185,8 @@ void TFBootTCP::FormCreate()
     Btn_Update = make_push_button(P_Button, "Btn_Update", 16, button_top, 200, 25);
     Btn_Update->setIcon(picture(Picture::update_device));
     // Shown in place of nothing while the device is checked after an update.
-    Btn_Stop_Verify = make_push_button(P_Button, "Btn_Stop_Verify", 224, button_top, 110, 25);
+    Btn_Stop_Verify = make_push_button(P_Button, "Btn_Stop_Verify", stop_verify_left, button_top,
+                                       stop_verify_width, button_height);
     Btn_Stop_Verify->setIcon(picture(Picture::cancel));
     Btn_Stop_Verify->hide();
     for (QPushButton* b : {Btn_Cancel, Btn_Next, Btn_Update, Btn_Stop_Verify}) {
@@ -237,6 +244,8 @@ void TFBootTCP::Set_Lang()
     set_box_caption(CB_Read_Conf, str(ctx_, Str::ReadConfiguration));
     set_caption(Btn_Update, str(ctx_, Str::ExecuteUpdate));
     set_caption(Btn_Stop_Verify, str(ctx_, Str::StopVerify));
+    if (Btn_Stop_Verify->isVisibleTo(this))
+        show_stop_verify(true);
     if (L_Update_Summary->isVisibleTo(this))
         show_summary();
     if (LL_Report->isVisibleTo(this))
@@ -320,7 +329,27 @@ void TFBootTCP::fit_to_notes()
     const int extra = std::max(page_1, page_2);
     const int grown = extra ? extra + note_gap : 0;
     P_Button->move(0, client_height - button_panel_height + grown);
-    set_fixed_client_size(this, client_width, client_height + grown);
+    set_fixed_client_size(this, client_width, P_Button->geometry().bottom() + 1);
+}
+
+void TFBootTCP::show_stop_verify(bool shown)
+{
+    // A caption longer than 110 px gets the width it needs: right-aligned
+    // beside Execute where that leaves room, else on a row of its own under
+    // Execute, which the button panel grows by. Execute and Cancel never move.
+    const int button_top = (button_panel_height - button_height) / 2;
+    const int width = std::min(fit_button_to_caption(Btn_Stop_Verify, stop_verify_width),
+                               client_width - 2 * note_left);
+    const int right_aligned = client_width - note_left - width;
+    const bool beside = width <= stop_verify_width ||
+                        right_aligned >= Btn_Update->geometry().right() + 1 + button_gap;
+    const int left = width <= stop_verify_width ? stop_verify_left : right_aligned;
+    const int top = beside ? button_top : button_top + button_height + button_gap;
+    Btn_Stop_Verify->setGeometry(left, top, width, button_height);
+    Btn_Stop_Verify->setVisible(shown);
+    P_Button->resize(client_width,
+                     shown && !beside ? top + button_height + button_top : button_panel_height);
+    fit_to_notes();
 }
 
 void TFBootTCP::show_ping_hint(const std::string& text)
@@ -574,7 +603,7 @@ void TFBootTCP::LbButton4Click()
             dialog->Btn_Update->setEnabled(true);
             if (had_focus)
                 dialog->Btn_Update->setFocus(Qt::OtherFocusReason);
-            dialog->Btn_Stop_Verify->hide();
+            dialog->show_stop_verify(false);
         }
     } restore{this};
 
@@ -636,7 +665,7 @@ void TFBootTCP::show_update_event(const UpdateEvent& event)
         if (event.kind != Kind::progress)
             break;
         if (!Btn_Stop_Verify->isVisible()) {
-            Btn_Stop_Verify->show();
+            show_stop_verify(true);
             Btn_Stop_Verify->setFocus(Qt::OtherFocusReason);
         }
         show_result(str(ctx_, Str::VerifyWaiting,

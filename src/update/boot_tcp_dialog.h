@@ -71,6 +71,9 @@ private:
     void show_summary();
     // Sizes the window and moves the button panel for the note shown.
     void fit_to_notes();
+    // Shows or hides Stop during the check after an update, sized to its
+    // caption.
+    void show_stop_verify(bool shown);
     // The address the four octet fields give, in dotted decimal; empty when
     // a field is not an octet.
     std::string shown_address() const;

@@ -7,6 +7,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "platform/announcer.h"
 #include "view/accessibility.h"
@@ -206,6 +207,13 @@ void set_caption(QAbstractButton* button, const std::string& text)
 {
     button->setText(qs(text));
     button->setAccessibleName(qs(text));
+}
+
+int fit_button_to_caption(QAbstractButton* button, int at_least)
+{
+    const int width = std::max(at_least, button->sizeHint().width());
+    button->resize(width, button->height());
+    return width;
 }
 
 void set_elided_caption(QLabel* label, const std::string& text, int max_width)

@@ -53,6 +53,11 @@ QPushButton* make_push_button(QWidget* parent, const char* name, int left, int t
 void set_caption(QLabel* label, const std::string& text);
 // Sets a button's caption and its accessible name.
 void set_caption(QAbstractButton* button, const std::string& text);
+// Widens a button to what its caption, picture and the style's margins take
+// (its size hint), never below `at_least` pixels; its left edge and height
+// stay. Returns the width it now has. A translation is often longer than the
+// English the layout was drawn for.
+int fit_button_to_caption(QAbstractButton* button, int at_least);
 // A note that a window shows only when it has something to say: wrapped
 // plain text of a fixed width, hidden while empty. Screen readers meet it as
 // a notification: its accessible name is its text, its description says what

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,6 +149,48 @@ TEST(ShippedLanguages, EnglishFileSetsEveryEntryToItsDefault)
     ASSERT_TRUE(report.status.ok());
     EXPECT_EQ(report.applied, lang_count);
     EXPECT_EQ(ctx.Lang_Strings, default_strings());
+}
+
+// A line of a window or the console that ends between "60" and "s" leaves
+// the unit alone on the next one; the texts added since the first version
+// join every number to its unit with a no-break space (U+00A0), and the
+// reader keeps it.
+TEST(ShippedLanguages, NumbersAndTheirUnitsAreJoinedByANoBreakSpace)
+{
+    const std::string units = "(s|ms|bytes?|Bytes|octets|seconds|Sekunden|secondes|segundos|"
+                              "secondi|milliseconds|Millisekunden|millisecondes|milisegundos|"
+                              "millisecondi)(?![A-Za-z])";
+    const std::string number = "(%[0-9]|[0-9])";
+    const std::regex broken(number + "[ \t]+" + units);
+    const std::regex joined(number + "\xC2\xA0" + units);
+    // Each entry with a number and its unit, and how many pairs it holds.
+    struct Joined {
+        int entry;
+        std::ptrdiff_t pairs;
+    };
+    const Joined with_units[] = {{172, 1}, {191, 1}, {193, 2}, {194, 1}, {195, 1},
+                                 {196, 1}, {247, 2}, {360, 1}, {370, 1}};
+
+    std::vector<std::pair<std::string, std::vector<std::string>>> tables = {
+        {"built-in", default_strings()}};
+    for (const char* name : shipped_languages)
+        tables.emplace_back(name,
+                            table_of(languages_dir / path_from_utf8(std::string(name) + ".lng")));
+    for (const auto& [name, table] : tables) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(table.size(), static_cast<std::size_t>(lang_count));
+        for (int i = first_added_entry + 1; i < lang_count; ++i) {
+            const std::string& text = table[static_cast<std::size_t>(i)];
+            EXPECT_FALSE(std::regex_search(text, broken)) << "entry " << i << ": \"" << text << '"';
+        }
+        for (const Joined& j : with_units) {
+            const std::string& text = table[static_cast<std::size_t>(j.entry)];
+            EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), joined),
+                                    std::sregex_iterator()),
+                      j.pairs)
+                << "entry " << j.entry << ": \"" << text << '"';
+        }
+    }
 }
 
 TEST(ShippedLanguages, LoadLanguageFindsTheShippedFilesByName)

@@ -840,7 +840,7 @@ TEST_F(BootTcpTest, ExecuteEndsWithAVerdictAJournalRowAndAReport)
     EXPECT_TRUE(result->isVisible());
     EXPECT_EQ(ss(result->text()),
               "The updater ended with exit code 0 (success).\n"
-              "Commissioned: the device answers at 10.77.1.21 (0 s after the updater ended).");
+              "Commissioned: the device answers at 10.77.1.21 (0\u00A0s after the updater ended).");
     EXPECT_EQ(ss(result->accessibleDescription()), "Outcome of the update");
     EXPECT_EQ(result->accessibleName(), result->text());
     EXPECT_EQ(result->palette().color(QPalette::WindowText), QColor(0, 128, 0));
@@ -907,7 +907,7 @@ TEST_F(BootTcpTest, TheCheckAfterAnUpdateShowsItsTimeAndStopEndsIt)
     EXPECT_TRUE(stop_shown);
     EXPECT_EQ(progress.rfind("Waiting for the device to answer at 10.77.1.21: ", 0), 0u)
         << progress;
-    EXPECT_NE(progress.find(" s of 60 s"), std::string::npos) << progress;
+    EXPECT_NE(progress.find("\u00A0s of 60\u00A0s"), std::string::npos) << progress;
     EXPECT_EQ(text("L_Update_Result")
                   .rfind("The updater ended with exit code 0 (success).\n"
                          "The check of the device at 10.77.1.21 was stopped "
