@@ -185,7 +185,7 @@ TEST_P(NewTextsFit, EveryNewControlHoldsItsTextAndTheFirstVersionsControlsStayPu
         SCOPED_TRACE("ping hint");
         auto* hint = find_child<QLabel>(update, "L_Ping_Hint");
         expect_label_fits(hint, str(ctx(), Str::HintNoAdapterInSubnet,
-                                    {"172.20.30.0/24", "192.168.5.3/24 (eth0)", "172.20.30.1"}));
+                                    {"172.20.30.0/24", "192.168.5.3/24 (eth0)", "172.20.30.250"}));
         auto* link = find_child<QLabel>(update, "LL_Find_Devices");
         expect_label_fits(link, text(Str::FindDevices));
         EXPECT_GE(link->y(), hint->geometry().bottom());
