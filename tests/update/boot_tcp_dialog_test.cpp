@@ -1013,13 +1013,11 @@ TEST_F(BootTcpTest, NotesAreNotifications_progressHeardEveryTenSeconds_theVerdic
     EXPECT_TRUE(running.match(plain(heard.front().second)).hasMatch()) << ss(heard.front().second);
 
     std::vector<int> waiting_seconds;
-    for (const auto& [object, name] : heard) {
-        if (object != result || !name.startsWith("Waiting for the device"))
-            continue;
-        // "…: n s of 25 s", with or without a no-break space.
-        const QString tail = name.section(':', -1).trimmed();
-        waiting_seconds.push_back(tail.section(QRegularExpression("\\s"), 0, 0).toInt());
-    }
+    const QRegularExpression waiting(
+        "^Waiting for the device to answer at [0-9.]+: (\\d+) s of 25 s$");
+    for (const auto& [object, name] : heard)
+        if (const auto m = waiting.match(plain(name)); object == result && m.hasMatch())
+            waiting_seconds.push_back(m.captured(1).toInt());
     ASSERT_GE(waiting_seconds.size(), 3u) << "the check's progress was not heard";
     EXPECT_LE(waiting_seconds.size(), 4u) << "progress heard more often than every 10 s";
     for (std::size_t i = 1; i < waiting_seconds.size(); ++i)
