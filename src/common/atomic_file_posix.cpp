@@ -358,11 +358,27 @@ bool is_real_folder(const std::filesystem::path& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// `suffix`, then "-n" from the second name on. Appended piece by piece:
+// GCC 12 at -O3 warns falsely about overlapping copies in `"-" + string`.
+std::string numbered_suffix(std::string_view suffix, int n)
+{
+    std::string out(suffix);
+    if (n != 1) {
+        out += '-';
+        out += std::to_string(n);
+    }
+    return out;
+}
+
+} // namespace
+
 std::filesystem::path free_name_beside(const std::filesystem::path& path, std::string_view suffix)
 {
     for (int n = 1;; ++n) {
         std::filesystem::path candidate = path;
-        candidate += std::string(suffix) + (n == 1 ? std::string() : "-" + std::to_string(n));
+        candidate += numbered_suffix(suffix, n);
         struct stat st {};
         if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT)
             return candidate;
@@ -374,7 +390,7 @@ Result<std::filesystem::path> keep_beside(const std::filesystem::path& path,
 {
     for (int n = 1; n <= 1000; ++n) {
         std::filesystem::path kept = path;
-        kept += std::string(suffix) + (n == 1 ? std::string() : "-" + std::to_string(n));
+        kept += numbered_suffix(suffix, n);
         // A second name for the same file: its bytes and its mode exactly,
         // and never in place of an existing name.
         if (::link(path.c_str(), kept.c_str()) == 0)
