@@ -28,25 +28,27 @@ bool shares_wire(const AdapterAddress& a, Ipv4Address device)
     return !a.point_to_point && prefix && *prefix >= widest_prefix && a.subnet.contains(device);
 }
 
-// Addresses the suggestion must not offer: the configuration's own and its
-// gateway, and whatever the neighbour table saw answer.
-std::vector<Ipv4Address> addresses_in_use(const ParGenValues& values)
+// The address whose four octet texts start at `offset` (ip_offset,
+// mask_offset, gateway_offset); nothing when one is not an octet.
+std::optional<Ipv4Address> address_field(const ParGenValues& values, std::size_t offset)
+{
+    return Ipv4Address::from_octets(std::span<const std::string, octets_per_address>(
+        values.octets.data() + offset, octets_per_address));
+}
+
+} // namespace
+
+std::vector<Ipv4Address>
+addresses_in_use(std::initializer_list<std::optional<Ipv4Address>> configured)
 {
     std::vector<Ipv4Address> out;
-    const auto octets_at = [&](std::size_t offset) {
-        return Ipv4Address::from_octets(std::span<const std::string, octets_per_address>(
-            values.octets.data() + offset, octets_per_address));
-    };
-    if (const auto own = octets_at(ip_offset))
-        out.push_back(*own);
-    if (const auto gateway = octets_at(gateway_offset); gateway && values.gateway_enabled)
-        out.push_back(*gateway);
+    for (const std::optional<Ipv4Address>& address : configured)
+        if (address)
+            out.push_back(*address);
     for (const Ipv4Address answered : answering_addresses())
         out.push_back(answered);
     return out;
 }
-
-} // namespace
 
 std::optional<Ipv4Address> suggested_free_address(const Ipv4Subnet& subnet,
                                                   const std::vector<Ipv4Address>& taken)
@@ -114,14 +116,15 @@ std::optional<Sentence> device_reachability_hint(const std::string& pargen,
     ParGenValues values = pargen_defaults();
     if (const auto read = read_pargen_file(pargen); read && *read)
         values = pargen_values_from(**read);
-    const std::span<const std::string, octets_per_address> mask_texts(
-        values.octets.data() + mask_offset, octets_per_address);
     const Ipv4Address mask =
-        Ipv4Address::from_octets(mask_texts).value_or(Ipv4Address::mask_of_prefix(24));
+        address_field(values, mask_offset).value_or(Ipv4Address::mask_of_prefix(24));
     const auto device = Ipv4Address::from_dotted(address);
     if (!device)
         return std::nullopt;
-    return reachability_hint(*device, mask, adapters.addresses(), addresses_in_use(values));
+    const std::optional<Ipv4Address> gateway =
+        values.gateway_enabled ? address_field(values, gateway_offset) : std::nullopt;
+    return reachability_hint(*device, mask, adapters.addresses(),
+                             addresses_in_use({address_field(values, ip_offset), gateway}));
 }
 
 } // namespace trellan

@@ -2,6 +2,7 @@
 // tell: is any of its network adapters in the device's subnet at all?
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ namespace trellan {
 Sentence reachability_hint(Ipv4Address device, Ipv4Address device_mask,
                            const Result<std::vector<AdapterAddress>>& adapters,
                            const std::vector<Ipv4Address>& in_use = {});
+
+// What a suggestion must not offer: those of `configured` that are set (the
+// configuration's own address, its gateway) and every address the system's
+// neighbour table saw answer.
+std::vector<Ipv4Address>
+addresses_in_use(std::initializer_list<std::optional<Ipv4Address>> configured);
 
 // An address of the subnet for this computer to take: near the top of the
 // range (.250 in a /24), where devices and gateways seldom are, then

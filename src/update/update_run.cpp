@@ -298,10 +298,9 @@ CommissionResult run_update(const AppContext& ctx, const UpdateRequest& request,
                     if (address && mask && adapters) {
                         // The address to give this computer is none that
                         // is taken: not the gateway, nor one that answered.
-                        std::vector<Ipv4Address> in_use = answering_addresses();
-                        if (const auto gateway = Ipv4Address::from_dotted(facts->gateway))
-                            in_use.push_back(*gateway);
-                        r.hint = reachability_hint(*address, *mask, *adapters, in_use);
+                        r.hint = reachability_hint(
+                            *address, *mask, *adapters,
+                            addresses_in_use({Ipv4Address::from_dotted(facts->gateway)}));
                     }
                     break;
                 }
